@@ -1,0 +1,19 @@
+#include "app/startup.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
+
+    MainWindow window;
+    window.show();
+    // Styled after show() but before the first paint, so the window never flashes native.
+    applyDarkStyleSheet(application);
+    warnIfConversionToolMissing(&window);
+
+    return application.exec();
+}

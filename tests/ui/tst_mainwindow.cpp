@@ -1,0 +1,229 @@
+#include "ui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// A misspelt automatic slot only warns at run time; make it fail the test.
+void failOnConnectionWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("QObject::connect"))
+            || message.startsWith(QLatin1String("QMetaObject::connectSlotsByName")))) {
+        QFAIL(qPrintable(message));
+    }
+    previousHandler(type, context, message);
+}
+
+template<typename T>
+T *child(QWidget &window, const char *name)
+{
+    T *const found = window.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QString logOf(MainWindow &window)
+{
+    return child<QTextBrowser>(window, "logBrowser")->toPlainText();
+}
+
+void log(MainWindow &window, const QString &text)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window, "updateLog", Q_ARG(QString, text)));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void windowShape();
+    void initialControls_data();
+    void initialControls();
+    void drops_data();
+    void drops();
+    void dragWithoutUrlsIsRefused();
+    void fullyAutomaticLogsEachChange();
+    void logKeepsTextAndShowsLastLine();
+};
+
+void TestMainWindow::initTestCase()
+{
+    previousHandler = qInstallMessageHandler(failOnConnectionWarnings);
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+void TestMainWindow::windowShape()
+{
+    MainWindow window;
+    QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("VELMOR 2.1.0"));
+    QCOMPARE(window.size(), QSize(420, 640));
+    QCOMPARE(window.minimumSize(), QSize(420, 640));
+    QCOMPARE(window.maximumSize(), QSize(420, 640));
+    QVERIFY(window.acceptDrops());
+
+    const auto logo = child<QLabel>(window, "label_2");
+    QVERIFY(logo->text().contains(QLatin1String("<img src=\":/resources/Quornel Logo - Black.png\"/>")));
+    QCOMPARE(child<QPushButton>(window, "startButton")->geometry(), QRect(300, 180, 99, 27));
+    QCOMPARE(child<QTextBrowser>(window, "logBrowser")->geometry(), QRect(20, 230, 381, 331));
+}
+
+void TestMainWindow::initialControls_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("browse") << "fileOpenButton" << QByteArray("text") << QVariant(QStringLiteral("Browse"));
+    QTest::newRow("convert") << "startButton" << QByteArray("text") << QVariant(QStringLiteral("Convert!"));
+    QTest::newRow("status") << "transcodingStatusLabel" << QByteArray("text") << QVariant(QStringLiteral("Idle"));
+    QTest::newRow("caption") << "label" << QByteArray("text") << QVariant(QStringLiteral("Status:"));
+    QTest::newRow("folder field empty") << "lineEdit" << QByteArray("text") << QVariant(QString());
+    QTest::newRow("folder field cannot be typed into") << "lineEdit" << QByteArray("enabled") << QVariant(false);
+    QTest::newRow("folder field takes no drops") << "lineEdit" << QByteArray("acceptDrops") << QVariant(false);
+    QTest::newRow("switch text") << "fullyAutoCheckBox" << QByteArray("text") << QVariant(QStringLiteral("Fully Automatic"));
+    QTest::newRow("switch tip") << "fullyAutoCheckBox" << QByteArray("toolTip") << QVariant(QStringLiteral("Allow overwrite of existing files"));
+    QTest::newRow("switch off") << "fullyAutoCheckBox" << QByteArray("checked") << QVariant(false);
+    QTest::newRow("log read-only") << "logBrowser" << QByteArray("readOnly") << QVariant(true);
+    QTest::newRow("log empty") << "logBrowser" << QByteArray("plainText") << QVariant(QString());
+}
+
+void TestMainWindow::initialControls()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+
+    MainWindow window;
+    QWidget *const widget = window.findChild<QWidget *>(objectName);
+    QVERIFY(widget);
+    QCOMPARE(widget->property(property.constData()), value);
+}
+
+void TestMainWindow::drops_data()
+{
+    QTest::addColumn<QStringList>("dropped"); // relative to a scratch folder; "url:" marks a remote URL
+    QTest::addColumn<QString>("expectedFolder"); // relative to the scratch folder; "-" means unchanged
+
+    QTest::newRow("a file selects its folder") << QStringList{"card/cam0_12.ts"} << "card";
+    QTest::newRow("a folder selects itself") << QStringList{"card"} << "card";
+    QTest::newRow("several items: the last decides") << QStringList{"card/cam0_12.ts", "other/notes.txt"} << "other";
+    QTest::newRow("a remote URL changes nothing") << QStringList{"url:https://example.org/cam0_12.ts"} << "-";
+}
+
+void TestMainWindow::drops()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, expectedFolder);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    for (const QString &folder : {QStringLiteral("card"), QStringLiteral("other")})
+        QVERIFY(root.mkpath(folder));
+    for (const QString &file : {QStringLiteral("card/cam0_12.ts"), QStringLiteral("other/notes.txt")}) {
+        QFile f(root.filePath(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    QList<QUrl> urls;
+    for (const QString &item : dropped) {
+        urls << (item.startsWith(QLatin1String("url:")) ? QUrl(item.mid(4))
+                                                       : QUrl::fromLocalFile(root.filePath(item)));
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+
+    MainWindow window;
+    QDragEnterEvent enter(QPoint(10, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+
+    const auto field = child<QLineEdit>(window, "lineEdit");
+    const auto status = child<QLabel>(window, "transcodingStatusLabel");
+    if (expectedFolder == QLatin1String("-")) {
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(status->text(), QStringLiteral("Idle"));
+    } else {
+        QCOMPARE(field->text(), QDir(root.filePath(expectedFolder)).absolutePath());
+        QCOMPARE(status->text(), QStringLiteral("Ready"));
+    }
+}
+
+void TestMainWindow::dragWithoutUrlsIsRefused()
+{
+    QMimeData mime;
+    mime.setText(QStringLiteral("/some/folder"));
+    MainWindow window;
+    QDragEnterEvent enter(QPoint(10, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestMainWindow::fullyAutomaticLogsEachChange()
+{
+    const QString on = QStringLiteral("Fully automatic mode enabled - existing files will be overwritten automatically\n");
+    const QString off = QStringLiteral("Fully automatic mode disabled - existing files will not be overwritten without user permission\n");
+
+    MainWindow window;
+    const auto box = child<QCheckBox>(window, "fullyAutoCheckBox");
+    box->click();
+    box->click();
+    box->click();
+    QCOMPARE(logOf(window), on + off + on);
+}
+
+void TestMainWindow::logKeepsTextAndShowsLastLine()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto view = child<QTextBrowser>(window, "logBrowser");
+    QScrollBar *const bar = view->verticalScrollBar();
+
+    QString expected;
+    for (int i = 0; i < 300; ++i) {
+        // Markup and split texts must come out as given: the log is plain text.
+        const QString text = (i % 3 == 0) ? QStringLiteral("<b>line %1</b>\n").arg(i)
+                                          : QStringLiteral("part %1, ").arg(i);
+        log(window, text);
+        expected += text;
+        QCOMPARE(bar->value(), bar->maximum());
+        const QRect lastLine = view->cursorRect(QTextCursor(view->document()->lastBlock()));
+        QVERIFY2(view->viewport()->rect().contains(lastLine),
+                 qPrintable(QStringLiteral("last line hidden after text %1").arg(i)));
+    }
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(view->toPlainText(), expected);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,91 @@
+#include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "ui/folderpaths.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QUrl>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
+    fullyAutomatic = false;
+    setAcceptDrops(true);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+QString MainWindow::directoryPath() const
+{
+    return folderPrefix(ui->lineEdit->text());
+}
+
+void MainWindow::selectFolder(const QString &folder)
+{
+    ui->lineEdit->setText(folder);
+    ui->transcodingStatusLabel->setText(QStringLiteral("Ready"));
+}
+
+void MainWindow::on_fileOpenButton_clicked()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Open Directory"), QStringLiteral("~/"),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!folder.isEmpty())
+        selectFolder(folder);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        qDebug() << "Dropped file:" << path;
+        const QString folder = folderForDroppedUrl(url);
+        if (!folder.isEmpty())
+            selectFolder(folder);
+    }
+}
+
+void MainWindow::on_fullyAutoCheckBox_stateChanged(int /*arg1*/)
+{
+    if (ui->fullyAutoCheckBox->checkState() != Qt::Unchecked) {
+        updateLog(QStringLiteral("Fully automatic mode enabled - existing files will be overwritten automatically\n"));
+        fullyAutomatic = true;
+    } else {
+        updateLog(QStringLiteral("Fully automatic mode disabled - existing files will not be overwritten without user permission\n"));
+        fullyAutomatic = false;
+    }
+}
+
+void MainWindow::updateLog(QString logMessage)
+{
+    logText += logMessage;
+    // Appending only the new text keeps each call proportional to its own
+    // length; re-setting the whole log grew with every line of a big card.
+    QTextCursor end(ui->logBrowser->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(logMessage);
+    QScrollBar *const scrollBar = ui->logBrowser->verticalScrollBar();
+    scrollBar->setSliderPosition(scrollBar->maximum());
+    QCoreApplication::processEvents();
+}
