@@ -21,3 +21,13 @@ QString folderPrefix(const QString &folderText)
 {
     return QDir(folderText).path() + QLatin1Char('/');
 }
+
+QStringList folderEntries(const QString &folder, const QStringList &patterns)
+{
+    return QDir(folder).entryList(patterns, QDir::Files, QDir::NoSort);
+}
+
+QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension)
+{
+    return prefix + QFileInfo(fileName).baseName() + extension;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 
@@ -10,3 +11,10 @@ QString folderForDroppedUrl(const QUrl &url);
 
 // The working folder prefix for a folder field's text: QDir::path() + "/".
 QString folderPrefix(const QString &folderText);
+
+// The folder's files matching any of the patterns (case ignored), in name
+// order ignoring case; empty for a folder that is gone or unreadable.
+QStringList folderEntries(const QString &folder, const QStringList &patterns);
+
+// An output beside its source: the source's name up to its first "." plus extension.
+QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "join/concatenate.h"
 #include "ui/folderpaths.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,34 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
     fullyAutomatic = false;
     setAcceptDrops(true);
+    makeConnections();
 }
 
 MainWindow::~MainWindow()
 {
+    // Never leave a child process or a running thread behind, however the window goes.
+    if (isRunning() && !stopRequested)
+        stopRun();
+    disposeOfConcatenator();
     delete ui;
+}
+
+void MainWindow::makeConnections()
+{
+    connect(this, &MainWindow::splitFileProcessingStarted, this, &MainWindow::newConcatenation);
+    connect(this, &MainWindow::splitFileProcessingEnded, this, &MainWindow::completedConcatenation);
+    connect(&videoLauncher, &Launcher::jobStarted, this, &MainWindow::newVideoConversion);
+    connect(&videoLauncher, &Launcher::jobEnded, this, &MainWindow::completedVideoConversion);
+    connect(&videoLauncher, &Launcher::launcherEnded, this, &MainWindow::startAudioConversion);
+    connect(&videoLauncher, &Launcher::jobFailedToStart, this, &MainWindow::conversionToolMissing);
+    connect(&audioLauncher, &Launcher::jobFailedToStart, this, &MainWindow::conversionToolMissing);
+    connect(&videoLauncher, &Launcher::jobTimedOut, this, &MainWindow::conversionStalled);
+    connect(&audioLauncher, &Launcher::jobTimedOut, this, &MainWindow::conversionStalled);
+    connect(&audioLauncher, &Launcher::jobStarted, this, &MainWindow::newAudioConversion);
+    connect(&audioLauncher, &Launcher::jobEnded, this, &MainWindow::completedAudioConversion);
+    connect(this, &MainWindow::processingStarted, this, &MainWindow::directoryProcessingStarted);
+    connect(&audioLauncher, &Launcher::launcherEnded, this, &MainWindow::directoryProcessingFinished);
+    connect(this, &MainWindow::processingTerminated, this, &MainWindow::directoryProcessingFinished);
 }
 
 QString MainWindow::directoryPath() const

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "jobs/job.h"
+#include "jobs/launcher.h"
+#include "join/splitrun.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
+class Concatenate;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 namespace Ui {
@@ -24,18 +32,69 @@ signals:
     void processingComplete();
     void processingTerminated();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_fileOpenButton_clicked();
+    void on_startButton_clicked();
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     void on_fullyAutoCheckBox_stateChanged(int arg1);
+    void directoryProcessingStarted();
+    void directoryProcessingFinished();
+    void startConcatenation();
+    void newConcatenation();
+    void failedConcatenation();
+    void completedConcatenation();
+    void completedRunConcatenation();
+    void startAudioConversion();
+    void newVideoConversion(int count);
+    void completedVideoConversion(int count);
+    void newAudioConversion(int count);
+    void completedAudioConversion(int count);
+    void conversionToolMissing(QString program);
+    void conversionStalled(QString inputFile);
     void updateLog(QString logMessage);
 
 private:
+    void startVideoConversion();
+    void convertVideoFiles();
+    void convertAudioFiles();
+    bool checkOverwrite(QString file);
     QString directoryPath() const;
+
     void selectFolder(const QString &folder);
+    void makeConnections();
+    // False when the verification rejected the MP4; logs the verdict's line.
+    bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath);
+    // Gives a checked output its final name; a failure is logged and counted.
+    void renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath);
+    // Waits for the current join worker's thread, then deletes the worker.
+    void disposeOfConcatenator();
+    bool isRunning() const;
+    void stopRun();
 
     Ui::MainWindow *ui;
     QString logText;
+    QList<Job> videoJobs;
+    Launcher videoLauncher;
+    QList<Job> audioJobs;
+    Launcher audioLauncher;
+    Concatenate *concatenator = nullptr;
+    QList<SplitRun> pendingRuns;
+    SplitRun currentRun;
+    QStringList videoFiles;
+    QStringList failedJoins;
+    QStringList flightCamAudioFiles;
+    QStringList audioFiles;
     bool fullyAutomatic = false;
+    bool toolMissingReported = false;
+    int failureCount = 0;
+    // Set once the user chose to stop and quit: nothing new may start after it.
+    bool stopRequested = false;
+
+    // The whole-run tests shorten the stall budget and look at the run's state.
+    friend class TestDirectoryRun;
+    friend class TestJoinedRun;
 };

@@ -1,0 +1,89 @@
+// The RAW-to-WAV stage, the last of a directory run.
+#include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "convert/conversionarguments.h"
+#include "convert/wavcheck.h"
+#include "jobs/conversiontool.h"
+#include "ui/folderpaths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+void MainWindow::startAudioConversion()
+{
+    qDebug() << "\nMainWindow::startAudioConversion() - Kick off process to start converting audio files";
+    if (stopRequested)
+        return;
+    audioFiles.clear();
+    audioFiles << folderEntries(ui->lineEdit->text(), {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
+    convertAudioFiles();
+}
+
+void MainWindow::convertAudioFiles()
+{
+    qDebug() << "\nMainWindow::convertAudioFiles() - Convert the raw audio to WAV";
+    const QString toolPath = conversionToolPath();
+    if (audioFiles.isEmpty()) {
+        audioLauncher.launchJobs(audioJobs);
+        return;
+    }
+
+    updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
+    for (const QString &name : qAsConst(audioFiles)) {
+        qDebug() << "Processing " << name;
+        const QString inputPath = directoryPath() + name;
+        const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
+        if (!checkOverwrite(outputPath))
+            continue;
+        const QString partialPath = partialPathFor(outputPath);
+        QFile::remove(partialPath);
+        const QStringList arguments = audioConversionArguments(inputPath, partialPath);
+        qDebug() << "Adding to queue: " << toolPath << arguments;
+        audioJobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});
+    }
+    if (stopRequested)
+        return;
+    qDebug() << "Starting queue";
+    audioLauncher.launchJobs(audioJobs);
+}
+
+void MainWindow::newAudioConversion(int count)
+{
+    qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
+    updateLog(QStringLiteral("Converting ") + audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
+}
+
+void MainWindow::completedAudioConversion(int count)
+{
+    qDebug() << "\nMainWindow::completedAudioConversion() - Signal handler for completion of individual audio conversion";
+    const QString name = audioJobs.at(count).inputFile;
+    const QString sourcePath = directoryPath() + name;
+    const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
+    const QString partialPath = partialPathFor(outputPath);
+
+    if (!QFile::exists(partialPath)) {
+        updateLog(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n'));
+        ++failureCount;
+        return;
+    }
+    if (stopRequested) {
+        QFile::remove(partialPath);
+        return;
+    }
+
+    // A WAV the tool abandoned or was stopped in would otherwise pass as done.
+    const qint64 expected = expectedWavDataBytes(QFileInfo(sourcePath).size());
+    const qint64 got = wavDataChunkBytes(partialPath);
+    if (got != expected) {
+        updateLog(QStringLiteral("Failed to convert ") + name + QStringLiteral(" - the wav holds ")
+                  + QString::number(qMax<qint64>(got, 0)) + QStringLiteral(" of ") + QString::number(expected)
+                  + QStringLiteral(" bytes of audio\n"));
+        QFile::remove(partialPath);
+        ++failureCount;
+        return;
+    }
+
+    renameIntoPlace(name, partialPath, outputPath);
+}

@@ -1,0 +1,104 @@
+// The TS-to-MP4 stage of a directory run and the verdict on each MP4.
+#include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "convert/conversionarguments.h"
+#include "convert/mp4verification.h"
+#include "jobs/conversiontool.h"
+#include "ui/folderpaths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+void MainWindow::startVideoConversion()
+{
+    qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
+    if (stopRequested)
+        return;
+    const QStringList listed = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
+    QStringList toConvert;
+    for (const QString &name : listed) {
+        // Joined runs have one underscore; segments have three and are never converted.
+        if (name.count(QLatin1Char('_')) == 1)
+            toConvert << name;
+    }
+    videoFiles = toConvert;
+
+    for (const QString &name : qAsConst(failedJoins)) {
+        if (videoFiles.removeAll(name) > 0)
+            updateLog(QStringLiteral("Not converting ") + name + QStringLiteral(" - its concatenation failed\n"));
+    }
+    convertVideoFiles();
+}
+
+void MainWindow::convertVideoFiles()
+{
+    qDebug() << "\nMainWindow::convertVideoFiles() - Convert the TS to MP4";
+    const QString toolPath = conversionToolPath();
+    if (videoFiles.isEmpty()) {
+        videoLauncher.launchJobs(videoJobs);
+        return;
+    }
+
+    updateLog(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
+    for (const QString &name : qAsConst(videoFiles)) {
+        qDebug() << "Processing " << name;
+        const QString inputPath = directoryPath() + name;
+        const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
+        if (!checkOverwrite(outputPath))
+            continue;
+        const QString partialPath = partialPathFor(outputPath);
+        QFile::remove(partialPath);
+        const QStringList arguments = videoConversionArguments(inputPath, partialPath, !flightCamAudioFiles.isEmpty());
+        qDebug() << "Adding to queue: " << toolPath << arguments;
+        videoJobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});
+    }
+    if (stopRequested)
+        return;
+    qDebug() << "Starting queue";
+    videoLauncher.launchJobs(videoJobs);
+}
+
+void MainWindow::newVideoConversion(int count)
+{
+    qDebug() << "\nMainWindow::newVideoConversion() - Signal handler for start of new file conversion";
+    updateLog(QStringLiteral("Converting ") + videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
+}
+
+void MainWindow::completedVideoConversion(int count)
+{
+    qDebug() << "\nMainWindow::completedVideoConversion() - Signal handler for completion of individual file conversion";
+    const QString name = videoJobs.at(count).inputFile;
+    const QString sourcePath = directoryPath() + name;
+    const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
+    const QString partialPath = partialPathFor(outputPath);
+
+    if (!QFile::exists(partialPath)) {
+        updateLog(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n'));
+        ++failureCount;
+        return;
+    }
+    const bool accepted = verifyConversion(name, sourcePath, partialPath);
+    if (!accepted || stopRequested) {
+        QFile::remove(partialPath);
+        if (!accepted)
+            ++failureCount;
+        return;
+    }
+
+    renameIntoPlace(name, partialPath, outputPath);
+}
+
+bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath)
+{
+    const double sourceSeconds = probeDuration(sourcePath);
+    const double outputSeconds = probeDuration(partialPath);
+    const qint64 sourceBytes = QFileInfo(sourcePath).size();
+    const qint64 outputBytes = QFileInfo(partialPath).size();
+    const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
+    const QString line = verdictLogLine(verdict, fileName, sourceBytes, sourceSeconds, outputBytes, outputSeconds);
+    if (!line.isEmpty())
+        updateLog(line);
+    return verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;
+}

@@ -1,0 +1,142 @@
+// Joins the pending split runs one after another, then hands over to the video stage.
+#include "ui/mainwindow.h"
+
+#include "join/concatenate.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+
+void MainWindow::startConcatenation()
+{
+    qDebug() << "MainWindow::startConcatenation() - Kick off sequence to concatenate all the split camera files";
+    if (stopRequested)
+        return;
+    if (pendingRuns.isEmpty()) {
+        qDebug() << "No more split file lists to process => moving on";
+        disposeOfConcatenator();
+        emit splitFileProcessingEnded();
+        return;
+    }
+
+    currentRun = pendingRuns.takeFirst();
+    const QString camera = QString::number(currentRun.camera);
+    updateLog(QStringLiteral("\nProcessing camera ") + camera + QStringLiteral(", run ") + currentRun.run
+              + QStringLiteral(" (") + QString::number(currentRun.files.size()) + QStringLiteral(" segments)\n"));
+    if (currentRun.firstSegment != 0) {
+        updateLog(QStringLiteral("  earliest segment present is ") + QString::number(currentRun.firstSegment)
+                  + QStringLiteral("; earlier ones were reaped on the unit\n"));
+    }
+
+    const QString name = joinedFileName(currentRun);
+    if (name.isEmpty()) {
+        if (currentRun.files.isEmpty() && currentRun.missing > 0) {
+            updateLog(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+                      + QStringLiteral(" has no video at all - all ") + QString::number(currentRun.missing)
+                      + QStringLiteral(" segment(s) are empty. Nothing to convert for this run.\n"));
+        } else {
+            updateLog(QStringLiteral("Skipping unrecognised group for camera ") + camera + QLatin1Char('\n'));
+        }
+        ++failureCount;
+        startConcatenation();
+        return;
+    }
+
+    const QString joinedPath = directoryPath() + name;
+    if (!checkOverwrite(joinedPath)) {
+        startConcatenation();
+        return;
+    }
+    if (stopRequested)
+        return;
+    disposeOfConcatenator();
+    concatenator = new Concatenate(currentRun.files, directoryPath(), joinedPath);
+    connect(concatenator, &Concatenate::concatenationEnded, this, &MainWindow::completedRunConcatenation,
+            Qt::QueuedConnection);
+    connect(concatenator, &Concatenate::concatenationFailed, this, &MainWindow::failedConcatenation,
+            Qt::QueuedConnection);
+    connect(concatenator, &Concatenate::concatenationMessage, this, &MainWindow::updateLog, Qt::QueuedConnection);
+    concatenator->start(QThread::InheritPriority);
+}
+
+void MainWindow::disposeOfConcatenator()
+{
+    if (!concatenator)
+        return;
+    concatenator->wait();
+    delete concatenator;
+    concatenator = nullptr;
+}
+
+void MainWindow::newConcatenation()
+{
+    qDebug() << "\nMainWindow::newconcatenation() - Signal handler for start of camera concatenation";
+}
+
+void MainWindow::completedConcatenation()
+{
+    qDebug() << "\nMainWindow::completedConcatenation() - Signal handler for completion of camera concatenation";
+    startVideoConversion();
+}
+
+void MainWindow::failedConcatenation()
+{
+    if (stopRequested)
+        return;
+    ++failureCount;
+    const QString name = joinedFileName(currentRun);
+    if (!name.isEmpty())
+        failedJoins << name;
+    startConcatenation();
+}
+
+void MainWindow::completedRunConcatenation()
+{
+    qDebug() << "\nMainWindow::completedRunConcatenation() - joined run, considering source removal";
+    if (stopRequested)
+        return;
+
+    QStringList problems;
+    if (currentRun.missing > 0)
+        problems << QString::number(currentRun.missing) + QStringLiteral(" segment(s) missing");
+    if (currentRun.duplicates > 0)
+        problems << QString::number(currentRun.duplicates) + QStringLiteral(" duplicate segment(s)");
+    if (currentRun.truncated > 0)
+        problems << QString::number(currentRun.truncated) + QStringLiteral(" truncated segment(s)");
+    const QString problemText = problems.join(QStringLiteral(" and "));
+    const QString camera = QString::number(currentRun.camera);
+    const QString segmentCount = QString::number(currentRun.files.size());
+
+    bool remove = false;
+    if (problems.isEmpty() && fullyAutomatic) {
+        remove = true;
+    } else {
+        QString question;
+        if (problems.isEmpty()) {
+            question = tr("Camera %1 run %2 joined successfully from %3 segments.\n\nDelete the original segment files?\n\nThey cannot be recovered afterwards, and they are the only copy if this folder came straight off the SD card.")
+                           .arg(camera, currentRun.run, segmentCount);
+        } else {
+            ++failureCount;
+            updateLog(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+                      + QStringLiteral(" has ") + problemText
+                      + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
+            question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
+                           .arg(camera, currentRun.run, segmentCount, problemText);
+        }
+        remove = QMessageBox::question(this, tr("Remove Original Segments"), question,
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                 == QMessageBox::Yes;
+    }
+
+    if (remove && !stopRequested) {
+        for (const QString &file : qAsConst(currentRun.files)) {
+            if (QFile::remove(directoryPath() + file))
+                updateLog(QStringLiteral("Removing ") + file + QLatin1Char('\n'));
+            else
+                updateLog(QStringLiteral("Could not remove ") + file + QLatin1Char('\n'));
+        }
+    } else {
+        updateLog(QStringLiteral("Keeping original segments\n"));
+    }
+    startConcatenation();
+}

@@ -1,0 +1,116 @@
+#include "app/startup.h"
+#include "support/modalboxes.h"
+#include "ui/mainwindow.h"
+
+#include <QFile>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+class PathOverride
+{
+public:
+    explicit PathOverride(const QString &path)
+        : saved(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(path));
+    }
+    ~PathOverride() { qputenv("PATH", saved); }
+
+private:
+    const QByteArray saved;
+};
+
+QStringList traces;
+void recordTraces(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        traces << message;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void darkStyleSheetIsApplied();
+    void missingStyleSheetKeepsNativeLook();
+    void missingToolWarnsOverShownWindow();
+    void presentToolShowsNoBox();
+};
+
+void TestStartup::darkStyleSheetIsApplied()
+{
+    qApp->setStyleSheet(QString());
+    applyDarkStyleSheet(*qApp);
+    QVERIFY(qApp->styleSheet().contains(QLatin1String(":/qss_icons/dark/rc/")));
+    qApp->setStyleSheet(QString());
+}
+
+void TestStartup::missingStyleSheetKeepsNativeLook()
+{
+    Q_CLEANUP_RESOURCE(darktheme);
+    traces.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordTraces);
+    applyDarkStyleSheet(*qApp);
+    qInstallMessageHandler(previous);
+    Q_INIT_RESOURCE(darktheme);
+
+    QCOMPARE(qApp->styleSheet(), QString());
+    QCOMPARE(traces, QStringList{QStringLiteral("Unable to set stylesheet, file not found\n")});
+}
+
+void TestStartup::missingToolWarnsOverShownWindow()
+{
+    QTemporaryDir emptyPath;
+    QVERIFY(emptyPath.isValid());
+    const PathOverride path(emptyPath.path());
+
+    MainWindow window;
+    window.show();
+    applyDarkStyleSheet(*qApp);
+    ModalBoxAnswerer answerer({QMessageBox::Ok});
+    warnIfConversionToolMissing(&window);
+    qApp->setStyleSheet(QString());
+
+    QCOMPARE(answerer.seen.size(), 1);
+    const auto box = answerer.seen.first();
+    QCOMPARE(box.title, QStringLiteral("ffmpeg Not Found"));
+    QCOMPARE(box.text, QStringLiteral(
+        "VELMOR needs ffmpeg to convert recordings, and it could not be found on this computer.\n\n"
+        "ffmpeg.exe should have been installed alongside VELMOR. Reinstalling should restore it.\n\n"
+        "Conversions will fail until it is installed."));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &window);
+    QVERIFY(box.parentVisible);
+
+    QVERIFY(window.isEnabled());
+    QCOMPARE(window.findChild<QTextBrowser *>(QStringLiteral("logBrowser"))->toPlainText(), QString());
+}
+
+void TestStartup::presentToolShowsNoBox()
+{
+    QTemporaryDir pathDir;
+    QVERIFY(pathDir.isValid());
+    QFile tool(pathDir.path() + QStringLiteral("/ffmpeg"));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n");
+    tool.close();
+    QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
+    const PathOverride path(pathDir.path());
+
+    MainWindow window;
+    window.show();
+    ModalBoxAnswerer answerer;
+    warnIfConversionToolMissing(&window);
+    QCoreApplication::processEvents();
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,431 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+// Compiles app/velmor.rc with MinGW's resource compiler into a .res file and
+// reads the result back, so that the icon group and the version record that
+// the Windows shell shows are checked on any build host.
+
+namespace {
+
+enum : quint32 { RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16 };
+
+struct ResEntry
+{
+    quint32 typeId = 0; // 0 when the type is named
+    quint32 nameId = 0; // 0 when the resource is named
+    QString name;
+    QByteArray data;
+};
+
+struct IconDirEntry
+{
+    int width = 0;
+    int height = 0;
+    quint16 planes = 0;
+    quint16 bitCount = 0;
+    quint32 bytes = 0;
+    quint16 iconId = 0;
+};
+
+struct VersionNode
+{
+    QString key;
+    quint16 type = 0; // 1 text, 0 binary
+    QByteArray value;
+    QVector<VersionNode> children;
+};
+
+// Bounds-checked little-endian reads; a short read clears ok and yields zeros.
+class ByteReader
+{
+public:
+    explicit ByteReader(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    bool ok() const { return m_ok; }
+    int pos() const { return m_pos; }
+    void seek(int pos) { m_ok = m_ok && pos >= 0 && pos <= m_bytes.size(); m_pos = m_ok ? pos : m_pos; }
+    void alignTo4() { seek((m_pos + 3) & ~3); }
+
+    quint16 u16() { return read<quint16>(); }
+    quint32 u32() { return read<quint32>(); }
+    quint8 u8() { return read<quint8>(); }
+
+    QByteArray bytes(int count)
+    {
+        if (!m_ok || count < 0 || m_pos + count > m_bytes.size()) {
+            m_ok = false;
+            return QByteArray();
+        }
+        const QByteArray slice = m_bytes.mid(m_pos, count);
+        m_pos += count;
+        return slice;
+    }
+
+    QString utf16z()
+    {
+        QString text;
+        for (quint16 unit = u16(); m_ok && unit != 0; unit = u16())
+            text += QChar(unit);
+        return text;
+    }
+
+    // A resource type or name: 0xFFFF and an ordinal, or a NUL-terminated string.
+    void idOrName(quint32 *id, QString *name)
+    {
+        const int start = m_pos;
+        if (u16() == 0xFFFF) {
+            *id = u16();
+            return;
+        }
+        seek(start);
+        *id = 0;
+        *name = utf16z();
+    }
+
+private:
+    template<typename T>
+    T read()
+    {
+        const QByteArray raw = bytes(int(sizeof(T)));
+        return m_ok ? qFromLittleEndian<T>(raw.constData()) : T(0);
+    }
+
+    const QByteArray &m_bytes;
+    int m_pos = 0;
+    bool m_ok = true;
+};
+
+QVector<ResEntry> parseRes(const QByteArray &file, bool *ok)
+{
+    QVector<ResEntry> entries;
+    ByteReader reader(file);
+    while (reader.ok() && reader.pos() < file.size()) {
+        const int start = reader.pos();
+        const quint32 dataSize = reader.u32();
+        const quint32 headerSize = reader.u32();
+        if (headerSize < 32) // the smallest header; also keeps the loop moving
+            break;
+        ResEntry entry;
+        QString typeName; // named types are none of ours
+        reader.idOrName(&entry.typeId, &typeName);
+        reader.idOrName(&entry.nameId, &entry.name);
+        reader.seek(start + int(headerSize));
+        entry.data = reader.bytes(int(dataSize));
+        reader.alignTo4();
+        // The file opens with an empty entry that only marks it as 32-bit.
+        if (reader.ok() && dataSize > 0)
+            entries.append(entry);
+    }
+    *ok = reader.ok() && reader.pos() == file.size() && !entries.isEmpty();
+    return entries;
+}
+
+QVector<IconDirEntry> parseIconGroup(const QByteArray &data, bool *ok)
+{
+    ByteReader reader(data);
+    const quint16 reserved = reader.u16();
+    const quint16 type = reader.u16();
+    const quint16 count = reader.u16();
+    QVector<IconDirEntry> entries;
+    for (int i = 0; i < count && reader.ok(); ++i) {
+        IconDirEntry entry;
+        // 0 stands for 256, which does not fit the byte.
+        entry.width = reader.u8();
+        entry.width = entry.width == 0 ? 256 : entry.width;
+        entry.height = reader.u8();
+        entry.height = entry.height == 0 ? 256 : entry.height;
+        reader.u8(); // colour count
+        reader.u8(); // reserved
+        entry.planes = reader.u16();
+        entry.bitCount = reader.u16();
+        entry.bytes = reader.u32();
+        entry.iconId = reader.u16();
+        entries.append(entry);
+    }
+    *ok = reader.ok() && reserved == 0 && type == 1 && reader.pos() == data.size();
+    return entries;
+}
+
+// One node of a version record; offsets are relative to the record's start,
+// which is what the 32-bit alignment of keys, values and children refers to.
+// Clears ok when the node is malformed.
+VersionNode parseVersionNode(ByteReader &reader, bool *ok)
+{
+    VersionNode node;
+    const int start = reader.pos();
+    const quint16 length = reader.u16();
+    const quint16 valueLength = reader.u16();
+    node.type = reader.u16();
+    node.key = reader.utf16z();
+    reader.alignTo4();
+    const int end = start + length;
+    const int valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
+    node.value = reader.bytes(qMin(valueBytes, end - reader.pos()));
+    reader.alignTo4();
+    while (*ok && reader.ok() && reader.pos() < end) {
+        node.children.append(parseVersionNode(reader, ok));
+        reader.alignTo4();
+    }
+    // The last value or child may leave out its padding.
+    if (!reader.ok() || length < 6 || reader.pos() > ((end + 3) & ~3))
+        *ok = false;
+    reader.seek(end);
+    return node;
+}
+
+VersionNode parseVersionRecord(const QByteArray &data, bool *ok)
+{
+    ByteReader reader(data);
+    *ok = true;
+    const VersionNode root = parseVersionNode(reader, ok);
+    *ok = *ok && reader.ok();
+    return root;
+}
+
+QString textValue(const VersionNode &node)
+{
+    QString text;
+    for (int i = 0; i + 1 < node.value.size(); i += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(node.value.constData() + i);
+        if (unit == 0)
+            break;
+        text += QChar(unit);
+    }
+    return text;
+}
+
+const VersionNode *child(const VersionNode &node, const QString &key)
+{
+    for (const VersionNode &candidate : node.children) {
+        if (candidate.key == key)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QByteArray iconResource(const QVector<ResEntry> &entries, quint16 id)
+{
+    for (const ResEntry &entry : entries) {
+        if (entry.typeId == RT_ICON && entry.nameId == id)
+            return entry.data;
+    }
+    return QByteArray();
+}
+
+// Side, height and bits per pixel as the image itself states them: a PNG's
+// header, or a DIB header, whose height counts the AND mask too.
+struct ImageFormat
+{
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+
+ImageFormat imageFormat(const QByteArray &image)
+{
+    ImageFormat format;
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (image.startsWith(pngSignature)) {
+        if (image.size() < 26 || image.mid(12, 4) != "IHDR")
+            return format;
+        format.width = int(qFromBigEndian<quint32>(image.constData() + 16));
+        format.height = int(qFromBigEndian<quint32>(image.constData() + 20));
+        const int bitDepth = quint8(image.at(24));
+        const int colourType = quint8(image.at(25));
+        format.bitsPerPixel = colourType == 6 ? bitDepth * 4 : 0; // only RGBA counts as 32 bpp
+        return format;
+    }
+    ByteReader reader(image);
+    if (reader.u32() != 40)
+        return format;
+    format.width = int(reader.u32());
+    format.height = int(reader.u32()) / 2;
+    reader.u16(); // planes
+    format.bitsPerPixel = reader.u16();
+    return format;
+}
+
+} // namespace
+
+class TestWindowsResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void versionFixedField_data();
+    void versionFixedField();
+    void versionString_data();
+    void versionString();
+    void oneStringTableAndTranslation();
+    void iconGroupHoldsSixSizes();
+    void iconImage_data();
+    void iconImage();
+
+private:
+    QTemporaryDir m_scratch;
+    QVector<ResEntry> m_entries;
+    VersionNode m_version;
+    QVector<IconDirEntry> m_icons;
+};
+
+void TestWindowsResources::initTestCase()
+{
+    QVERIFY2(qstrlen(VELMOR_WINDRES) > 0,
+             "x86_64-w64-mingw32-windres not found: install binutils-mingw-w64-x86-64 and run cmake again");
+    QVERIFY2(qstrlen(VELMOR_WINVER_INCLUDE_DIR) > 0 || !VELMOR_WINDRES_NEEDS_HEADERS,
+             "MinGW-w64's winver.h not found: install mingw-w64-x86-64-dev and run cmake again");
+    QVERIFY(m_scratch.isValid());
+
+    QStringList arguments;
+    if (VELMOR_WINDRES_NEEDS_HEADERS) {
+        // No MinGW compiler here: the host compiler preprocesses, told that it targets Windows.
+        arguments << QStringLiteral("--preprocessor=" VELMOR_WINDRES_PREPROCESSOR)
+                  << QStringLiteral("--preprocessor-arg=-E") << QStringLiteral("--preprocessor-arg=-xc")
+                  << QStringLiteral("--preprocessor-arg=-DRC_INVOKED") << QStringLiteral("-D_WIN32")
+                  << QStringLiteral("--include-dir=" VELMOR_WINVER_INCLUDE_DIR);
+    }
+    const QString resFile = m_scratch.filePath(QStringLiteral("velmor.res"));
+    arguments << QStringLiteral("-O") << QStringLiteral("res")
+              << QStringLiteral("-i") << QStringLiteral(VELMOR_RC_FILE) << QStringLiteral("-o") << resFile;
+
+    // Run away from the script's folder: the icon path must resolve against the script itself.
+    QProcess windres;
+    windres.setWorkingDirectory(m_scratch.path());
+    windres.setProcessChannelMode(QProcess::MergedChannels);
+    windres.start(QStringLiteral(VELMOR_WINDRES), arguments);
+    QVERIFY2(windres.waitForFinished(60000), "windres did not finish");
+    const QByteArray output = windres.readAll();
+    QVERIFY2(windres.exitStatus() == QProcess::NormalExit && windres.exitCode() == 0, output.constData());
+
+    QFile res(resFile);
+    QVERIFY(res.open(QIODevice::ReadOnly));
+    bool ok = false;
+    m_entries = parseRes(res.readAll(), &ok);
+    QVERIFY2(ok, "malformed .res file");
+
+    QVector<const ResEntry *> versions;
+    QVector<const ResEntry *> groups;
+    for (const ResEntry &entry : qAsConst(m_entries)) {
+        if (entry.typeId == RT_VERSION)
+            versions.append(&entry);
+        else if (entry.typeId == RT_GROUP_ICON)
+            groups.append(&entry);
+    }
+
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions.first()->nameId, 1u);
+    m_version = parseVersionRecord(versions.first()->data, &ok);
+    QVERIFY2(ok, "malformed version record");
+    QCOMPARE(m_version.key, QStringLiteral("VS_VERSION_INFO"));
+
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups.first()->name, QStringLiteral("IDI_ICON1"));
+    m_icons = parseIconGroup(groups.first()->data, &ok);
+    QVERIFY2(ok, "malformed icon group");
+}
+
+void TestWindowsResources::versionFixedField_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<quint32>("expected");
+
+    QTest::newRow("signature") << 0 << 0xFEEF04BDu;
+    QTest::newRow("file version 2.1") << 8 << 0x00020001u;
+    QTest::newRow("file version .0.0") << 12 << 0u;
+    QTest::newRow("product version 2.1") << 16 << 0x00020001u;
+    QTest::newRow("product version .0.0") << 20 << 0u;
+    QTest::newRow("os 32-bit windows") << 32 << 0x4u;
+    QTest::newRow("type application") << 36 << 0x1u;
+}
+
+void TestWindowsResources::versionFixedField()
+{
+    QFETCH(int, offset);
+    QFETCH(quint32, expected);
+
+    QCOMPARE(m_version.value.size(), 52);
+    QCOMPARE(qFromLittleEndian<quint32>(m_version.value.constData() + offset), expected);
+}
+
+void TestWindowsResources::versionString_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("FileVersion") << "FileVersion" << "2.1.0.0";
+    QTest::newRow("ProductVersion") << "ProductVersion" << "2.1.0.0";
+    QTest::newRow("OriginalFilename") << "OriginalFilename" << "velmor.exe";
+    QTest::newRow("ProductName") << "ProductName" << "velmor";
+    QTest::newRow("CompanyName") << "CompanyName" << "";
+    QTest::newRow("FileDescription") << "FileDescription" << "";
+}
+
+void TestWindowsResources::versionString()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    const VersionNode *strings = child(m_version, QStringLiteral("StringFileInfo"));
+    QVERIFY(strings);
+    QVERIFY(!strings->children.isEmpty());
+    const VersionNode *value = child(strings->children.first(), key);
+    QVERIFY2(value, "string missing");
+    QCOMPARE(value->type, quint16(1));
+    QCOMPARE(textValue(*value), expected);
+}
+
+void TestWindowsResources::oneStringTableAndTranslation()
+{
+    const VersionNode *strings = child(m_version, QStringLiteral("StringFileInfo"));
+    QVERIFY(strings);
+    QCOMPARE(strings->children.size(), 1);
+    QCOMPARE(strings->children.first().key, QStringLiteral("040904B0"));
+
+    const VersionNode *variables = child(m_version, QStringLiteral("VarFileInfo"));
+    QVERIFY(variables);
+    const VersionNode *translation = child(*variables, QStringLiteral("Translation"));
+    QVERIFY(translation);
+    QCOMPARE(translation->value, QByteArray("\x09\x04\xB0\x04", 4));
+}
+
+void TestWindowsResources::iconGroupHoldsSixSizes()
+{
+    QVector<int> sides;
+    for (const IconDirEntry &icon : qAsConst(m_icons))
+        sides.append(icon.width);
+    std::sort(sides.begin(), sides.end(), std::greater<int>());
+    QCOMPARE(sides, QVector<int>({ 256, 128, 64, 48, 32, 16 }));
+}
+
+void TestWindowsResources::iconImage_data()
+{
+    QTest::addColumn<int>("side");
+
+    for (int side : { 256, 128, 64, 48, 32, 16 })
+        QTest::newRow(qPrintable(QString::number(side))) << side;
+}
+
+void TestWindowsResources::iconImage()
+{
+    QFETCH(int, side);
+
+    const auto icon = std::find_if(m_icons.cbegin(), m_icons.cend(),
+                                   [side](const IconDirEntry &entry) { return entry.width == side; });
+    QVERIFY2(icon != m_icons.cend(), "size missing from the group");
+    QCOMPARE(icon->height, side);
+    QCOMPARE(icon->bitCount, quint16(32));
+    QCOMPARE(icon->planes, quint16(1));
+
+    const QByteArray image = iconResource(m_entries, icon->iconId);
+    QCOMPARE(quint32(image.size()), icon->bytes);
+    const ImageFormat format = imageFormat(image);
+    QCOMPARE(format.width, side);
+    QCOMPARE(format.height, side);
+    QCOMPARE(format.bitsPerPixel, 32);
+}
+
+QTEST_GUILESS_MAIN(TestWindowsResources)
+#include "tst_windowsresources.moc"

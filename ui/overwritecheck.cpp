@@ -1,0 +1,34 @@
+#include "ui/mainwindow.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+
+bool MainWindow::checkOverwrite(QString file)
+{
+    qDebug() << "File check " << file;
+    const bool exists = QFile::exists(file);
+    qDebug() << "QFile::exists(file) = " << exists;
+    if (!exists)
+        return true;
+
+    if (!fullyAutomatic) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, tr("Overwrite Permission"),
+            tr("There already exists a file called %1 in the current directory. Overwrite?").arg(file),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            qDebug() << "Skipping : " << file;
+            return false;
+        }
+    }
+
+    qDebug() << "Removing file: " << file;
+    updateLog(QStringLiteral("Removing existing file: ") + file + QLatin1Char('\n'));
+    if (QFile::remove(file))
+        return true;
+
+    updateLog(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(" - skipping\n"));
+    ++failureCount;
+    return false;
+}

@@ -1,0 +1,114 @@
+// The directory run as a whole: start, listing, locking, tool trouble, verdict.
+#include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "jobs/conversiontool.h"
+#include "ui/folderpaths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+void MainWindow::on_startButton_clicked()
+{
+    qDebug() << "\nmainWindow() - Button handler for conversion start button click";
+    const QString folderText = ui->lineEdit->text();
+    if (folderText.isEmpty()) {
+        qDebug() << "No directory";
+        QMessageBox::information(this, tr("Directory Selection"), tr("Directory not specified"),
+                                 QMessageBox::Ok);
+        return;
+    }
+
+    emit processingStarted();
+    updateLog(QStringLiteral("----------------------------------------------------------------------\n"));
+    updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
+
+    videoJobs.clear();
+    audioJobs.clear();
+    failureCount = 0;
+    pendingRuns.clear();
+    audioFiles.clear();
+    flightCamAudioFiles.clear();
+    videoFiles.clear();
+    failedJoins.clear();
+    toolMissingReported = false;
+
+    const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
+    for (const QString &name : wavFiles) {
+        if (name.contains(QLatin1String("flight_cam")))
+            flightCamAudioFiles << name;
+    }
+    const QStringList tsFiles = folderEntries(folderText, {QStringLiteral("*.TS"), QStringLiteral("*.ts")});
+
+    const QString prefix = directoryPath();
+    pendingRuns = groupSplitFiles(tsFiles, [prefix](const QString &name) {
+        return QFileInfo(prefix + name).size();
+    });
+
+    if (pendingRuns.isEmpty()) {
+        startVideoConversion();
+        return;
+    }
+
+    qDebug() << "Split files detected for concatenation";
+    for (const SplitRun &run : qAsConst(pendingRuns)) {
+        qDebug() << "cam" << run.camera << "run" << run.run;
+        for (const QString &file : run.files)
+            qDebug() << "\t" << file;
+        qDebug() << "--------------------------------------";
+    }
+    emit splitFileProcessingStarted();
+    updateLog(QStringLiteral("\n*** Concatenating split camera files ***\n"));
+    updateLog(QStringLiteral("Found ") + QString::number(pendingRuns.size())
+              + QStringLiteral(" camera recording(s) to join\n"));
+    startConcatenation();
+}
+
+void MainWindow::directoryProcessingStarted()
+{
+    qDebug() << "\nMainWindow::directoryProcessingStarted() - Signal handler for kick off of concatenation and conversion process";
+    ui->transcodingStatusLabel->setText(QStringLiteral("Running"));
+    setAcceptDrops(false);
+    ui->fileOpenButton->setEnabled(false);
+    ui->startButton->setEnabled(false);
+}
+
+void MainWindow::directoryProcessingFinished()
+{
+    qDebug() << "\nMainWindow::directoryProcessingFinished - Signal handler for process completion";
+    if (failureCount == 0) {
+        ui->transcodingStatusLabel->setText(QStringLiteral("Successful!"));
+        updateLog(QStringLiteral("\nProcessing completed with no errors\n"));
+    } else {
+        ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
+        updateLog(QStringLiteral("\nProcessing completed with errors\n"));
+    }
+    setAcceptDrops(true);
+    ui->fileOpenButton->setEnabled(true);
+    ui->startButton->setEnabled(true);
+}
+
+void MainWindow::conversionToolMissing(QString program)
+{
+    if (toolMissingReported)
+        return;
+    toolMissingReported = true;
+    updateLog(QStringLiteral("\nERROR: could not run ") + program
+              + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
+    QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
+                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(program, conversionToolHint()),
+                          QMessageBox::Ok);
+}
+
+void MainWindow::conversionStalled(QString inputFile)
+{
+    updateLog(QStringLiteral("\nERROR: ") + inputFile
+              + QStringLiteral(" stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\n"));
+}
+
+bool MainWindow::isRunning() const
+{
+    return !ui->startButton->isEnabled();
+}
