@@ -1,0 +1,150 @@
+#include "convert/mp4verification.h"
+
+#include "jobs/conversiontool.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Owns the probe's process and makes sure no tool outlives the call, whichever way it returns.
+class ProbeProcess
+{
+public:
+    explicit ProbeProcess(int graceMs)
+        : killGraceMs(graceMs)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::started, &process, [this] { started = true; });
+        QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                         &process, [this] { finished = true; });
+    }
+
+    ~ProbeProcess()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        // A killed process ends at once; blocking here also works while the application quits.
+        process.waitForFinished(killGraceMs);
+    }
+
+    ProbeProcess(const ProbeProcess &) = delete;
+    ProbeProcess &operator=(const ProbeProcess &) = delete;
+
+    void start(const QString &path)
+    {
+        process.start(conversionToolPath(),
+                      {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path},
+                      QIODevice::ReadWrite);
+    }
+
+    bool waitForStarted(int timeoutMs) { return waitInLocalLoop(started, timeoutMs); }
+    bool waitForFinished(int timeoutMs) { return waitInLocalLoop(finished, timeoutMs); }
+    QString output() { return QString::fromLocal8Bit(process.readAll()); }
+
+private:
+    // Keeps the caller's window painting and answering while the tool works. Also
+    // returns early when the loop is told to quit from outside, with reached still false.
+    bool waitInLocalLoop(const bool &reached, int timeoutMs)
+    {
+        if (reached)
+            return true;
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::stateChanged, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        loop.exec();
+        return reached;
+    }
+
+    const int killGraceMs;
+    bool started = false;
+    bool finished = false;
+    QProcess process;
+};
+
+} // namespace
+
+double probeDuration(const QString &path, const ProbeLimits &limits)
+{
+    ProbeProcess probe(limits.killGraceMs);
+    probe.start(path);
+    if (!probe.waitForStarted(limits.startMs))
+        return -1;
+    if (!probe.waitForFinished(limits.runMs))
+        return -1;
+    return parseDuration(probe.output());
+}
+
+double parseDuration(const QString &toolOutput)
+{
+    static const QRegularExpression durationLine(
+        QStringLiteral("Duration:\\s*(\\d+):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch match = durationLine.match(toolOutput);
+    if (!match.hasMatch())
+        return -1;
+    const double hours = match.captured(1).toDouble();
+    const double minutes = match.captured(2).toDouble();
+    const double seconds = match.captured(3).toDouble();
+    const QString fractionDigits = match.captured(4);
+    // The digits are a decimal fraction: "045" is 0.045, not 0.45.
+    const double fraction = fractionDigits.isEmpty()
+        ? 0.0
+        : fractionDigits.toDouble() / std::pow(10.0, fractionDigits.size());
+    return ((hours * 3600 + minutes * 60) + seconds) + fraction;
+}
+
+ConversionVerdict classifyConversion(qint64 sourceBytes, double sourceSeconds,
+                                     qint64 outputBytes, double outputSeconds)
+{
+    if (outputSeconds <= 0)
+        return ConversionVerdict::Unusable;
+    if (sourceSeconds <= 0)
+        return ConversionVerdict::Good;
+    if (sourceBytes > 0 && outputBytes > 0
+        && outputSeconds / sourceSeconds >= fullDurationRatio
+        && double(outputBytes) / double(sourceBytes) < byteShareLimit)
+        return ConversionVerdict::Incomplete;
+    if (outputSeconds < sourceSeconds * shortDurationRatio)
+        return ConversionVerdict::Short;
+    return ConversionVerdict::Good;
+}
+
+qint64 sourceBytePercent(qint64 outputBytes, qint64 sourceBytes)
+{
+    return (outputBytes * 100) / (sourceBytes > 0 ? sourceBytes : 1);
+}
+
+QString verdictLogLine(ConversionVerdict verdict, const QString &fileName,
+                       qint64 sourceBytes, double sourceSeconds,
+                       qint64 outputBytes, double outputSeconds)
+{
+    switch (verdict) {
+    case ConversionVerdict::Good:
+        return QString();
+    case ConversionVerdict::Unusable:
+        return QStringLiteral("Failed to convert ") + fileName
+            + QStringLiteral(" - the mp4 has no playable duration and is unusable\n");
+    case ConversionVerdict::Incomplete:
+        return QStringLiteral("Failed to convert ") + fileName
+            + QStringLiteral(" - the mp4 claims the full duration but holds only ")
+            + QString::number(sourceBytePercent(outputBytes, sourceBytes))
+            + QStringLiteral("% of the source bytes, so most of the video is missing\n");
+    case ConversionVerdict::Short:
+        return QStringLiteral("NOTE: ") + fileName + QStringLiteral(" yielded ")
+            + QString::number(outputSeconds, 'f', 0)
+            + QStringLiteral("s of video from a source advertising ")
+            + QString::number(sourceSeconds, 'f', 0)
+            + QStringLiteral("s. Usually the source is damaged past that point and this is all "
+                             "there was to recover - check the mp4 before deleting anything.\n");
+    }
+    return QString();
+}

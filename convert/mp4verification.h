@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+enum class ConversionVerdict {
+    Good = 0,
+    Unusable = 1,   // no playing time at all
+    Incomplete = 2, // claims the full playing time but holds too few bytes
+    Short = 3       // kept, but plays clearly less than the source claims
+};
+
+// Output/source playing time at or above this counts as the full duration.
+constexpr double fullDurationRatio = 0.9;
+// Output/source bytes below this means most of the video is missing.
+constexpr double byteShareLimit = 0.5;
+// Output playing time below this share of the source's is worth a note.
+constexpr double shortDurationRatio = 0.98;
+
+constexpr int probeStartTimeoutMs = 5000;
+constexpr int probeRunTimeoutMs = 30000;
+constexpr int probeKillGraceMs = 2000;
+
+// Only tests shorten these; the application always probes with the defaults.
+struct ProbeLimits
+{
+    int startMs = probeStartTimeoutMs;
+    int runMs = probeRunTimeoutMs;
+    int killGraceMs = probeKillGraceMs;
+};
+
+// The playing time in seconds that the conversion tool reports for path, or -1.
+// Waits in a local event loop, so other slots may run before it returns.
+double probeDuration(const QString &path, const ProbeLimits &limits = ProbeLimits());
+
+// Seconds from the tool's "Duration:" line, or -1 when there is none (N/A included).
+double parseDuration(const QString &toolOutput);
+
+ConversionVerdict classifyConversion(qint64 sourceBytes, double sourceSeconds,
+                                     qint64 outputBytes, double outputSeconds);
+
+// Truncated percentage of the source's bytes that the output holds.
+qint64 sourceBytePercent(qint64 outputBytes, qint64 sourceBytes);
+
+// The log line a verdict calls for, empty for Good; fileName is the bare source name.
+QString verdictLogLine(ConversionVerdict verdict, const QString &fileName,
+                       qint64 sourceBytes, double sourceSeconds,
+                       qint64 outputBytes, double outputSeconds);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Real media made by the real ffmpeg at test time. The tools are looked up on PATH at
+// each call, so make media before PATH is pointed at stand-in tools.
+
+// A 160x120 MPEG-2 transport stream of the given length, with an MP2 audio track
+// unless withAudio is false.
+bool makeTransportStream(const QString &path, double seconds, bool withAudio = true);
+
+// Headerless signed 16-bit little-endian, 16000 Hz, mono samples.
+bool makeRawAudio(const QString &path, double seconds);
+
+// Runs the real ffmpeg with these arguments to its end; true when it exited with 0.
+bool runFfmpeg(const QStringList &arguments);
+
+// Cuts a transport stream by bytes into one piece per path, each a whole number of
+// 188-byte packets, so the timestamps run on from piece to piece as in a split
+// recording. The last piece takes the rest. False when there are fewer packets than
+// pieces or a file cannot be read or written.
+bool splitTransportStream(const QString &sourcePath, const QStringList &piecePaths);
+
+struct MediaInfo
+{
+    double seconds = -1;      // container duration; -1 when unreadable
+    double startSeconds = -1; // first timestamp; -1 when unreadable
+    QString formatName;       // as ffprobe names it, e.g. "mpegts" or "wav"
+    QStringList streamKinds;  // "video", "audio", ... in stream order
+    QStringList codecNames;   // in stream order
+    int sampleRate = 0;       // of the first audio stream
+    int channels = 0;         // of the first audio stream
+};
+
+// What ffprobe says about a file; a default MediaInfo when it cannot be probed.
+MediaInfo probeMedia(const QString &path);

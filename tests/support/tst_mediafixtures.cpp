@@ -1,0 +1,121 @@
+#include "support/mediafixtures.h"
+#include "support/standintools.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMediaFixtures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transportStreamHasRequestedStreams_data();
+    void transportStreamHasRequestedStreams();
+    void rawAudioIsSixteenBitMonoAtSixteenKilohertz();
+    void splitPiecesAreWholePacketsWithRunningTimestamps();
+    void splitRefusesMorePiecesThanPackets();
+    void standInShadowsRealToolOnlyWhilePathIsSet();
+};
+
+void TestMediaFixtures::transportStreamHasRequestedStreams_data()
+{
+    QTest::addColumn<bool>("withAudio");
+    QTest::addColumn<QStringList>("streamKinds");
+
+    QTest::newRow("video and audio") << true << QStringList{"video", "audio"};
+    QTest::newRow("video only") << false << QStringList{"video"};
+}
+
+void TestMediaFixtures::transportStreamHasRequestedStreams()
+{
+    QFETCH(bool, withAudio);
+    QFETCH(QStringList, streamKinds);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("cam0_1.ts");
+
+    QVERIFY(makeTransportStream(path, 2, withAudio));
+
+    const MediaInfo info = probeMedia(path);
+    QCOMPARE(info.formatName, QStringLiteral("mpegts"));
+    QCOMPARE(info.streamKinds, streamKinds);
+    QVERIFY2(qAbs(info.seconds - 2) < 0.2, qPrintable(QString::number(info.seconds)));
+}
+
+void TestMediaFixtures::rawAudioIsSixteenBitMonoAtSixteenKilohertz()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("audio1.raw");
+
+    QVERIFY(makeRawAudio(path, 1.5));
+
+    QCOMPARE(QFileInfo(path).size(), qint64(1.5 * 16000 * 2));
+}
+
+void TestMediaFixtures::splitPiecesAreWholePacketsWithRunningTimestamps()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString whole = dir.filePath("whole.ts");
+    QVERIFY(makeTransportStream(whole, 3));
+    const QStringList pieces{dir.filePath("cam0_logger_5_0.ts"), dir.filePath("cam0_logger_5_1.ts"),
+                             dir.filePath("cam0_logger_5_2.ts")};
+
+    QVERIFY(splitTransportStream(whole, pieces));
+
+    QByteArray joined;
+    double previousStart = -1;
+    for (const QString &piece : pieces) {
+        QFile file(piece);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(bytes.size() % 188, 0);
+        joined += bytes;
+        const double start = probeMedia(piece).startSeconds;
+        QVERIFY2(start > previousStart, qPrintable(piece + " starts at " + QString::number(start)));
+        previousStart = start;
+    }
+    QFile original(whole);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QVERIFY(joined == original.readAll());
+}
+
+void TestMediaFixtures::splitRefusesMorePiecesThanPackets()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tiny = dir.filePath("tiny.ts");
+    QFile file(tiny);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(188, 'G')) == 188);
+    file.close();
+
+    QVERIFY(!splitTransportStream(tiny, {dir.filePath("a.ts"), dir.filePath("b.ts")}));
+}
+
+void TestMediaFixtures::standInShadowsRealToolOnlyWhilePathIsSet()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", "echo stand-in \"$@\"").isEmpty());
+    const QByteArray pathBefore = qgetenv("PATH");
+
+    QByteArray output;
+    withPathPrepended(dir.path(), [&output] {
+        QProcess process;
+        process.start("ffmpeg", {"-version"});
+        process.waitForFinished();
+        output = process.readAllStandardOutput();
+    });
+
+    QCOMPARE(output, QByteArray("stand-in -version\n"));
+    QCOMPARE(qgetenv("PATH"), pathBefore);
+}
+
+QTEST_GUILESS_MAIN(TestMediaFixtures)
+#include "tst_mediafixtures.moc"
