@@ -1,0 +1,149 @@
+#include "jobs/launcher.h"
+
+#include "jobs/stallbudget.h"
+
+#include <QDebug>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+constexpr int abortWaitMilliseconds = 5000;
+
+} // namespace
+
+Launcher::Launcher(QObject *parent)
+    : QObject(parent)
+    , stallBudget(stallBudgetMilliseconds)
+{
+}
+
+Launcher::~Launcher()
+{
+    if (process)
+        process->deleteLater();
+}
+
+void Launcher::launchJobs(const QList<Job> &jobs)
+{
+    if (stopped)
+        return;
+    emit launcherStarted();
+    jobIndex = 0;
+    jobQueue.append(jobs);
+    if (jobs.isEmpty())
+        emit launcherEnded();
+    else
+        startNextJob();
+}
+
+void Launcher::abort()
+{
+    stopped = true;
+    jobQueue.clear();
+    if (!process)
+        return;
+    // Cut the process loose first, so that its death runs no reaction here.
+    process->disconnect(this);
+    const auto watchdogs = process->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTimer *watchdog : watchdogs)
+        watchdog->stop();
+    process->kill();
+    process->waitForFinished(abortWaitMilliseconds);
+    // A handler up the stack may still be inside one of this process's signals.
+    process->deleteLater();
+    process = nullptr;
+}
+
+void Launcher::setStallBudget(std::function<int(qint64)> budgetMilliseconds)
+{
+    stallBudget = std::move(budgetMilliseconds);
+}
+
+bool Launcher::startNextJob()
+{
+    // A process that has stopped but is still held is inside its end reaction,
+    // whose handlers may hand over a batch: that is not the moment to start.
+    if (jobQueue.isEmpty() || process || nextStartQueued) {
+        qDebug() << "Empty queue or running process - >nothing to start";
+        return false;
+    }
+
+    const Job job = jobQueue.takeFirst();
+    const int position = jobIndex;
+    qDebug() << "Collecting Process for: " << job.inputFile;
+
+    process = new QProcess;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    QProcess *const current = process;
+    connect(current, &QProcess::errorOccurred, this, [this, current](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            emit jobFailedToStart(current->program());
+    });
+    connect(current, &QProcess::stateChanged, this,
+            [this, hasRun = false](QProcess::ProcessState state) mutable {
+                if (state == QProcess::Running)
+                    hasRun = true;
+                else if (state == QProcess::NotRunning)
+                    endJob(!hasRun);
+            });
+
+    if (job.inputSize > 0) {
+        auto *const watchdog = new QTimer(current);
+        watchdog->setSingleShot(true);
+        connect(watchdog, &QTimer::timeout, this, [this, current, inputFile = job.inputFile] {
+            killStalled(current, inputFile);
+        });
+        watchdog->start(stallBudget(job.inputSize));
+    }
+
+    qDebug() << "Starting Process" << job.program << "with arguments" << job.arguments;
+    current->start(job.program, job.arguments, QIODevice::ReadWrite);
+    // Where a failed start is reported inside start(), this job has already
+    // ended by now; no member may be touched from here on.
+    emit jobStarted(position);
+    return true;
+}
+
+void Launcher::continueBatch()
+{
+    if (!startNextJob())
+        emit launcherEnded();
+}
+
+void Launcher::endJob(bool failedToStart)
+{
+    qDebug() << "Process" << process->program() << "with arguments" << process->arguments() << "done";
+    qDebug() << "Exit code is:" << process->exitCode();
+    qDebug().noquote() << "Returned data:" << QString::fromLocal8Bit(process->readAll());
+    qDebug() << "--------------------------------------";
+    emit jobEnded(jobIndex);
+    if (stopped)
+        return;
+    ++jobIndex;
+    process->deleteLater();
+    process = nullptr;
+
+    if (!failedToStart) {
+        continueBatch();
+        return;
+    }
+    // Some platforms report a failed start inside start() itself; starting the
+    // next job from there would nest one level deeper for every job that fails.
+    nextStartQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        nextStartQueued = false;
+        if (!stopped)
+            continueBatch();
+    }, Qt::QueuedConnection);
+}
+
+void Launcher::killStalled(QProcess *stalled, const QString &inputFile)
+{
+    // The timer dies with its process, which is deleted only later.
+    if (stalled->state() == QProcess::NotRunning)
+        return;
+    qDebug() << "Process stalled, killing:" << stalled->program();
+    emit jobTimedOut(inputFile);
+    stalled->kill();
+}

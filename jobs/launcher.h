@@ -1,0 +1,52 @@
+#pragma once
+
+#include "jobs/job.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class QProcess;
+
+// Runs queued external programs one at a time and reports each job's start
+// and end by its position in the batch it came from.
+class Launcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Launcher(QObject *parent = nullptr);
+    ~Launcher() override;
+
+    void launchJobs(const QList<Job> &jobs);
+
+    // Stops for good: drops the pending jobs, kills the running one and waits
+    // for it; no signal is emitted from here on and later batches are ignored.
+    void abort();
+
+    // Maps an input size to the watchdog interval in milliseconds, so that
+    // tests need not wait a quarter of an hour.
+    void setStallBudget(std::function<int(qint64)> budgetMilliseconds);
+
+signals:
+    void launcherStarted();
+    void jobStarted(int);
+    void jobEnded(int);
+    void launcherEnded();
+    void jobTimedOut(QString inputFile);
+    void jobFailedToStart(QString program);
+
+private:
+    bool startNextJob();
+    void continueBatch();
+    void endJob(bool failedToStart);
+    void killStalled(QProcess *stalled, const QString &inputFile);
+
+    QList<Job> jobQueue;
+    QProcess *process = nullptr;
+    int jobIndex = 0;
+    std::function<int(qint64)> stallBudget;
+    bool nextStartQueued = false;
+    bool stopped = false;
+};

@@ -1,0 +1,451 @@
+#include "jobs/launcher.h"
+#include "jobs/stallbudget.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <limits>
+
+#include <cerrno>
+#include <signal.h>
+#include <sys/types.h>
+
+namespace {
+
+const QString shell = QStringLiteral("/bin/sh");
+const QString missingProgram = QStringLiteral("/nonexistent/velmor-tool");
+const QString tracePrefix = QStringLiteral("trace: ");
+const QString nothingToStart = QStringLiteral("Empty queue or running process - >nothing to start");
+
+// The launcher's signals and trace lines, in the order they happened.
+QStringList *journal = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void journalMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtDebugMsg && journal)
+        journal->append(tracePrefix + text);
+    else
+        previousHandler(type, context, text);
+}
+
+QStringList signalsIn(const QStringList &entries)
+{
+    QStringList result;
+    for (const QString &entry : entries) {
+        if (!entry.startsWith(tracePrefix))
+            result.append(entry);
+    }
+    return result;
+}
+
+QStringList tracesIn(const QStringList &entries)
+{
+    QStringList result;
+    for (const QString &entry : entries) {
+        if (entry.startsWith(tracePrefix))
+            result.append(entry.mid(tracePrefix.size()));
+    }
+    return result;
+}
+
+// The script sees the extra arguments as $0, $1, ...
+Job shellJob(const QString &script, const QString &inputFile, qint64 inputSize = 0,
+             const QStringList &extra = {})
+{
+    return Job{shell, QStringList{QStringLiteral("-c"), script} + extra, inputFile, inputSize};
+}
+
+qint64 readPid(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stallBudget_data();
+    void stallBudget();
+    void emptyBatch();
+    void runsJobsOneAtATime_data();
+    void runsJobsOneAtATime();
+    void jobTrace_data();
+    void jobTrace();
+    void programThatCannotStart_data();
+    void programThatCannotStart();
+    void watchdog_data();
+    void watchdog();
+    void lateWatchdogDoesNothing();
+    void abortKillsRunningJob();
+    void abortFromHandler_data();
+    void abortFromHandler();
+
+private:
+    // afterEach runs after every signal has been written down.
+    void record(Launcher &launcher, const std::function<void(const QString &)> &afterEach = {});
+
+    QTemporaryDir workDir;
+    QStringList entries;
+};
+
+void TestLauncher::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QFile notExecutable(workDir.filePath(QStringLiteral("not-a-program")));
+    QVERIFY(notExecutable.open(QIODevice::WriteOnly));
+    notExecutable.write("#!/bin/sh\nexit 0\n");
+}
+
+void TestLauncher::init()
+{
+    entries.clear();
+    journal = &entries;
+    previousHandler = qInstallMessageHandler(journalMessage);
+}
+
+void TestLauncher::cleanup()
+{
+    qInstallMessageHandler(previousHandler);
+    journal = nullptr;
+}
+
+void TestLauncher::record(Launcher &launcher, const std::function<void(const QString &)> &afterEach)
+{
+    const auto add = [this, afterEach](const QString &entry) {
+        entries.append(entry);
+        if (afterEach)
+            afterEach(entry);
+    };
+    connect(&launcher, &Launcher::launcherStarted, this, [add] { add(QStringLiteral("launcherStarted")); });
+    connect(&launcher, &Launcher::jobStarted, this,
+            [add](int position) { add(QStringLiteral("jobStarted %1").arg(position)); });
+    connect(&launcher, &Launcher::jobEnded, this,
+            [add](int position) { add(QStringLiteral("jobEnded %1").arg(position)); });
+    connect(&launcher, &Launcher::launcherEnded, this, [add] { add(QStringLiteral("launcherEnded")); });
+    connect(&launcher, &Launcher::jobTimedOut, this,
+            [add](const QString &inputFile) { add(QStringLiteral("jobTimedOut ") + inputFile); });
+    connect(&launcher, &Launcher::jobFailedToStart, this,
+            [add](const QString &program) { add(QStringLiteral("jobFailedToStart ") + program); });
+}
+
+void TestLauncher::stallBudget_data()
+{
+    QTest::addColumn<qint64>("inputSize");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<int>("milliseconds");
+
+    QTest::newRow("1 byte") << qint64(1) << qint64(900) << 900000;
+    QTest::newRow("1 byte short of 5 MiB") << qint64(5242879) << qint64(900) << 900000;
+    QTest::newRow("5 MiB") << qint64(5242880) << qint64(901) << 901000;
+    QTest::newRow("10 MiB") << qint64(10485760) << qint64(902) << 902000;
+    QTest::newRow("1 GiB") << qint64(1073741824) << qint64(1104) << 1104000;
+    QTest::newRow("4 GiB") << qint64(4294967296) << qint64(1719) << 1719000;
+    QTest::newRow("beyond what a timer holds")
+        << std::numeric_limits<qint64>::max() << qint64(1759218605341) << std::numeric_limits<int>::max();
+}
+
+void TestLauncher::stallBudget()
+{
+    QFETCH(qint64, inputSize);
+    QFETCH(qint64, seconds);
+    QFETCH(int, milliseconds);
+
+    QCOMPARE(stallBudgetSeconds(inputSize), seconds);
+    QCOMPARE(stallBudgetMilliseconds(inputSize), milliseconds);
+}
+
+void TestLauncher::emptyBatch()
+{
+    Launcher launcher;
+    record(launcher);
+
+    launcher.launchJobs({});
+
+    QCOMPARE(entries, QStringList({"launcherStarted", "launcherEnded"}));
+}
+
+void TestLauncher::runsJobsOneAtATime_data()
+{
+    QTest::addColumn<bool>("handlerWaitsForEnd");
+
+    QTest::newRow("plain") << false;
+    // The window's log call processes events, so a job's end and the next
+    // start can run inside the handler of its own jobStarted.
+    QTest::newRow("jobStarted handler processes events until the job ends") << true;
+}
+
+void TestLauncher::runsJobsOneAtATime()
+{
+    QFETCH(bool, handlerWaitsForEnd);
+
+    const QString log = workDir.filePath(QStringLiteral("order.log"));
+    QFile::remove(log);
+    const QString script = QStringLiteral("echo \"begin $1\" >> \"$0\"; sleep 0.1; echo \"end $1\" >> \"$0\"");
+    QList<Job> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs << shellJob(script, QStringLiteral("in%1.ts").arg(i), 0, {log, QString::number(i)});
+
+    Launcher launcher;
+    record(launcher);
+    if (handlerWaitsForEnd) {
+        connect(&launcher, &Launcher::jobStarted, this, [this, &launcher](int position) {
+            QSignalSpy jobEnded(&launcher, &Launcher::jobEnded);
+            while (!entries.contains(QStringLiteral("jobEnded %1").arg(position)))
+                QVERIFY(jobEnded.wait());
+        });
+    }
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs(jobs);
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    QCOMPARE(signalsIn(entries),
+             QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1", "jobEnded 1",
+                          "jobStarted 2", "jobEnded 2", "launcherEnded"}));
+    QCOMPARE(entries.at(entries.indexOf("launcherEnded") - 1), tracePrefix + nothingToStart);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("begin 0\nend 0\nbegin 1\nend 1\nbegin 2\nend 2\n"));
+}
+
+void TestLauncher::jobTrace_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("call"); // program and arguments as the trace shows them
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("returnedData");
+
+    QTest::newRow("standard output")
+        << shell << QStringList({"-c", "echo out"}) << R"("/bin/sh" with arguments ("-c", "echo out"))" << 0
+        << "out\n";
+    QTest::newRow("standard error only, non-zero exit")
+        << shell << QStringList({"-c", "echo err >&2; exit 3"})
+        << R"("/bin/sh" with arguments ("-c", "echo err >&2; exit 3"))" << 3 << "err\n";
+    QTest::newRow("both channels merged, several lines")
+        << shell << QStringList({"-c", "echo one; echo two >&2; echo three"})
+        << R"("/bin/sh" with arguments ("-c", "echo one; echo two >&2; echo three"))" << 0 << "one\ntwo\nthree\n";
+}
+
+void TestLauncher::jobTrace()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, call);
+    QFETCH(int, exitCode);
+    QFETCH(QString, returnedData);
+
+    Launcher launcher;
+    record(launcher);
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs({Job{program, arguments, QStringLiteral("in.ts"), 0}});
+
+    QVERIFY(ended.wait());
+    QCOMPARE(tracesIn(entries), QStringList({
+                                    R"(Collecting Process for:  "in.ts")",
+                                    "Starting Process " + call,
+                                    "Process " + call + " done",
+                                    "Exit code is: " + QString::number(exitCode),
+                                    "Returned data: " + returnedData,
+                                    QString(38, QLatin1Char('-')),
+                                    nothingToStart,
+                                }));
+}
+
+void TestLauncher::programThatCannotStart_data()
+{
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("absolute path that does not exist") << missingProgram;
+    QTest::newRow("bare name not on the search path") << "velmor-tool-that-is-nowhere";
+    QTest::newRow("file that is not executable") << workDir.filePath(QStringLiteral("not-a-program"));
+}
+
+void TestLauncher::programThatCannotStart()
+{
+    QFETCH(QString, program);
+
+    Launcher launcher;
+    record(launcher);
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    QList<Job> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs << Job{program, {}, QStringLiteral("in%1.ts").arg(i), 1024};
+    launcher.launchJobs(jobs);
+
+    QVERIFY(ended.wait());
+    const QString failed = "jobFailedToStart " + program;
+    // Each failure is reported before the next job starts: that start is deferred.
+    QCOMPARE(signalsIn(entries),
+             QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", failed, "jobStarted 1", "jobEnded 1",
+                          failed, "jobStarted 2", "jobEnded 2", failed, "launcherEnded"}));
+    QVERIFY(!ended.wait(300));
+}
+
+void TestLauncher::watchdog_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<qint64>("inputSize");
+    QTest::addColumn<bool>("timesOut");
+
+    QTest::newRow("10 MiB input, stalled") << "exec sleep 30" << qint64(10485760) << true;
+    QTest::newRow("no size: runs past the budget") << "sleep 0.5" << qint64(0) << false;
+    QTest::newRow("negative size: runs past the budget") << "sleep 0.5" << qint64(-1) << false;
+}
+
+void TestLauncher::watchdog()
+{
+    QFETCH(QString, script);
+    QFETCH(qint64, inputSize);
+    QFETCH(bool, timesOut);
+
+    Launcher launcher;
+    QList<qint64> budgetAskedFor;
+    launcher.setStallBudget([&budgetAskedFor](qint64 size) {
+        budgetAskedFor << size;
+        return 100;
+    });
+    record(launcher);
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs({shellJob(script, QStringLiteral("stuck.ts"), inputSize),
+                         shellJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
+
+    QVERIFY(ended.wait(10000));
+    QStringList expected{"launcherStarted", "jobStarted 0"};
+    if (timesOut)
+        expected << "jobTimedOut stuck.ts";
+    expected << "jobEnded 0" << "jobStarted 1" << "jobEnded 1" << "launcherEnded";
+    QCOMPARE(signalsIn(entries), expected);
+    QCOMPARE(budgetAskedFor, timesOut ? QList<qint64>{inputSize} : QList<qint64>());
+    if (timesOut) {
+        QCOMPARE(entries.at(entries.indexOf("jobTimedOut stuck.ts") - 1),
+                 tracePrefix + R"(Process stalled, killing: "/bin/sh")");
+    }
+}
+
+void TestLauncher::lateWatchdogDoesNothing()
+{
+    constexpr int budget = 500;
+    Launcher launcher;
+    launcher.setStallBudget([](qint64) { return budget; });
+    record(launcher);
+    // Holds the end of the first job until its watchdog is overdue, so that the
+    // timer fires while the stopped process still exists.
+    connect(&launcher, &Launcher::jobEnded, this, [](int position) {
+        if (position != 0)
+            return;
+        QTimer overdue;
+        overdue.setSingleShot(true);
+        QSignalSpy passed(&overdue, &QTimer::timeout);
+        overdue.start(2 * budget);
+        QVERIFY(passed.wait(4 * budget));
+    });
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs({shellJob(QStringLiteral("exit 0"), QStringLiteral("quick.ts"), 1),
+                         shellJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
+
+    QVERIFY(ended.wait());
+    QCOMPARE(signalsIn(entries), QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1",
+                                              "jobEnded 1", "launcherEnded"}));
+    for (const QString &trace : tracesIn(entries))
+        QVERIFY2(!trace.startsWith("Process stalled"), qPrintable(trace));
+}
+
+void TestLauncher::abortKillsRunningJob()
+{
+    const QString pidFile = workDir.filePath(QStringLiteral("sleeper.pid"));
+    const QString marker = workDir.filePath(QStringLiteral("later-job-ran"));
+    QFile::remove(pidFile);
+    QFile::remove(marker);
+    const Job markerJob = shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("later.ts"), 0, {marker});
+
+    Launcher launcher;
+    record(launcher);
+    QSignalSpy started(&launcher, &Launcher::jobStarted);
+    launcher.launchJobs({shellJob(QStringLiteral("echo $$ > \"$0\"; exec sleep 30"), QStringLiteral("long.ts"),
+                                  0, {pidFile}),
+                         markerJob});
+    qint64 pid = 0;
+    QTRY_VERIFY((pid = readPid(pidFile)) > 0);
+    QCOMPARE(::kill(pid_t(pid), 0), 0);
+
+    launcher.abort();
+
+    const int probe = ::kill(pid_t(pid), 0);
+    const int probeError = errno;
+    QCOMPARE(probe, -1);
+    QCOMPARE(probeError, ESRCH); // not even a zombie: it has been waited for
+    launcher.launchJobs({markerJob});
+    QVERIFY(!started.wait(300));
+    QCOMPARE(signalsIn(entries), QStringList({"launcherStarted", "jobStarted 0"}));
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestLauncher::abortFromHandler_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qint64>("inputSize");
+    QTest::addColumn<QStringList>("expected"); // the last one calls abort()
+
+    const QStringList sleeper{"-c", "exec sleep 30"};
+    QTest::newRow("jobStarted") << shell << sleeper << qint64(0)
+                                << QStringList({"launcherStarted", "jobStarted 0"});
+    QTest::newRow("jobEnded") << shell << QStringList({"-c", "exit 0"}) << qint64(0)
+                              << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"});
+    QTest::newRow("jobFailedToStart, with the next start queued")
+        << missingProgram << QStringList() << qint64(0)
+        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobFailedToStart " + missingProgram});
+    QTest::newRow("jobTimedOut") << shell << sleeper << qint64(1)
+                                 << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"});
+}
+
+void TestLauncher::abortFromHandler()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, inputSize);
+    QFETCH(QStringList, expected);
+
+    const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
+    QFile::remove(marker);
+
+    Launcher launcher;
+    launcher.setStallBudget([](qint64) { return 100; });
+    record(launcher, [&launcher, &expected](const QString &entry) {
+        if (entry == expected.last())
+            launcher.abort();
+    });
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs({Job{program, arguments, QStringLiteral("first.ts"), inputSize},
+                         shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("second.ts"), 0, {marker})});
+
+    QTRY_COMPARE(signalsIn(entries), expected);
+    QVERIFY(!ended.wait(300));
+    QCOMPARE(signalsIn(entries), expected);
+    QVERIFY(!QFile::exists(marker));
+}
+
+QTEST_GUILESS_MAIN(TestLauncher)
+
+#include "tst_launcher.moc"
