@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <iosfwd>
+
+// Joins the segments of one split run end to end on a thread of its own. The
+// output appears under its name only after the joined bytes were counted.
+class Concatenate : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit Concatenate(const QStringList &files, const QString &folderPath,
+                         const QString &outputPath);
+
+signals:
+    void concatenationStarted();
+    void concatenationMessage(QString message);
+    void concatenationFailed();
+    void concatenationEnded();
+
+protected:
+    void run() override;
+
+private:
+    // Returns why the joining stopped early, or an empty text.
+    QString appendSegments(std::ofstream &output, qint64 &expectedBytes);
+
+    const QStringList files;
+    const QString folderPath; // ends in "/"
+    const QString outputPath;
+};

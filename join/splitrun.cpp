@@ -1,0 +1,111 @@
+#include "join/splitrun.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr qint64 transportPacketSize = 188;
+
+const QRegularExpression &segmentPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^cam([0-2])_logger_(\\d+)_(\\d+)\\.ts$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+bool playsBefore(const SegmentFile &a, const SegmentFile &b)
+{
+    if (a.camera != b.camera)
+        return a.camera < b.camera;
+    if (a.run == b.run)
+        return a.sequence < b.sequence;
+    const qint64 aRun = a.run.toLongLong();
+    const qint64 bRun = b.run.toLongLong();
+    if (aRun != bRun)
+        return aRun < bRun;
+    return a.run < b.run;
+}
+
+std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
+                                       const std::function<qint64(const QString &)> &sizeOf)
+{
+    std::vector<SegmentFile> segments;
+    for (const QString &name : fileNames) {
+        const QRegularExpressionMatch match = segmentPattern().match(name);
+        // $ would also accept a final line feed; a segment name is the whole name.
+        if (!match.hasMatch() || match.capturedEnd() != name.size())
+            continue;
+        const qint64 size = sizeOf(name);
+        SegmentFile segment;
+        segment.camera = match.capturedRef(1).toInt();
+        segment.run = match.captured(2);
+        segment.sequence = match.capturedRef(3).toInt();
+        segment.fileName = name;
+        segment.truncated = size != 0 && size % transportPacketSize != 0;
+        segment.empty = size == 0;
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+} // namespace
+
+bool operator==(const SplitRun &a, const SplitRun &b)
+{
+    return a.camera == b.camera && a.run == b.run && a.files == b.files
+        && a.missing == b.missing && a.duplicates == b.duplicates
+        && a.truncated == b.truncated && a.firstSegment == b.firstSegment;
+}
+
+bool operator!=(const SplitRun &a, const SplitRun &b)
+{
+    return !(a == b);
+}
+
+QList<SplitRun> groupSplitFiles(const QStringList &fileNames,
+                                const std::function<qint64(const QString &)> &sizeOf)
+{
+    std::vector<SegmentFile> segments = matchSegments(fileNames, sizeOf);
+    std::sort(segments.begin(), segments.end(), playsBefore);
+
+    QList<SplitRun> runs;
+    qint32 previous = 0;
+    for (const SegmentFile &segment : segments) {
+        if (runs.isEmpty() || runs.last().camera != segment.camera
+            || runs.last().run != segment.run) {
+            SplitRun run;
+            run.camera = segment.camera;
+            run.run = segment.run;
+            run.firstSegment = segment.sequence;
+            runs.append(run);
+        } else if (segment.sequence == previous) {
+            ++runs.last().duplicates;
+        } else if (qint64(segment.sequence) > qint64(previous) + 1) {
+            runs.last().missing += segment.sequence - previous - 1;
+        }
+        previous = segment.sequence;
+
+        SplitRun &run = runs.last();
+        if (segment.empty) {
+            ++run.missing;
+            continue;
+        }
+        if (segment.truncated)
+            ++run.truncated;
+        if (run.files.isEmpty())
+            run.firstSegment = segment.sequence;
+        run.files.append(segment.fileName);
+    }
+    return runs;
+}
+
+QString joinedFileName(const SplitRun &run)
+{
+    if (run.files.isEmpty() || run.run.isEmpty() || run.camera < 0)
+        return QString();
+    return QStringLiteral("cam%1_%2.ts").arg(QString::number(run.camera), run.run);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One segment file of a camera run, as read from its name and size.
+struct SegmentFile
+{
+    qint32 camera = 0;
+    QString run;
+    qint32 sequence = 0;
+    QString fileName;
+    bool truncated = false;
+    bool empty = false;
+};
+
+// One camera run: its segments in playing order and what the sequence check found.
+struct SplitRun
+{
+    qint32 camera = 0;
+    QString run;          // as written in the names: 7 and 07 are different runs
+    QStringList files;    // non-empty segments only, duplicates and truncated ones included
+    qint32 missing = 0;   // absent numbers between present segments, plus empty segments
+    qint32 duplicates = 0;
+    qint32 truncated = 0;
+    qint32 firstSegment = 0;
+};
+
+bool operator==(const SplitRun &a, const SplitRun &b);
+bool operator!=(const SplitRun &a, const SplitRun &b);
+
+// sizeOf is asked once for every name that is a segment, and never for any other.
+QList<SplitRun> groupSplitFiles(const QStringList &fileNames,
+                                const std::function<qint64(const QString &)> &sizeOf);
+
+// Empty when the run cannot be named, for example when all its segments are empty.
+QString joinedFileName(const SplitRun &run);

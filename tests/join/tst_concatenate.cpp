@@ -1,0 +1,283 @@
+#include "join/concatenate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using SizeMap = QMap<QString, qint64>;
+
+namespace {
+
+const QString ended = QStringLiteral("concatenationEnded()");
+const QString failed = QStringLiteral("concatenationFailed()");
+const QString outputName = QStringLiteral("cam0_1.ts");
+
+// Larger than the worker's copy buffer, and no multiple of it.
+const qint64 bigSize = 9 * 1024 * 1024 + 188;
+
+enum Setup {
+    StalePartial = 0x1,
+    OldOutput = 0x2,
+    PartialIsFolder = 0x4,
+    OutputIsFolder = 0x8,
+};
+
+QByteArray pseudoRandomBytes(qint64 size, const QString &seedText)
+{
+    QByteArray bytes(int((size + 3) / 4 * 4), Qt::Uninitialized);
+    QRandomGenerator generator(qHash(seedText));
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    bytes.truncate(int(size));
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString adding(const QString &name)
+{
+    return QStringLiteral("Adding ") + name + QStringLiteral(" to output stream\n");
+}
+
+QString failure(const QString &reason)
+{
+    return QStringLiteral("Failed to concatenate {out} - ") + reason + QStringLiteral("\n");
+}
+
+const QString completed = QStringLiteral("Completed concatenation: {out}\n");
+
+} // namespace
+
+class TestConcatenate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void joinsOrFails_data();
+    void joinsOrFails();
+    void joinsLargeSegmentsUnderAnyName();
+    void stopsWhenInterrupted_data();
+    void stopsWhenInterrupted();
+
+private:
+    void runToEnd(Concatenate &worker);
+
+    QStringList events;
+};
+
+// Records what the window sees: the messages and the final signal through
+// queued connections, in arrival order.
+void TestConcatenate::runToEnd(Concatenate &worker)
+{
+    events.clear();
+    connect(&worker, &Concatenate::concatenationMessage, this,
+            [this](const QString &message) { events << message; }, Qt::QueuedConnection);
+    connect(&worker, &Concatenate::concatenationFailed, this, [this] { events << failed; },
+            Qt::QueuedConnection);
+    connect(&worker, &Concatenate::concatenationEnded, this, [this] { events << ended; },
+            Qt::QueuedConnection);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 60000);
+    QCoreApplication::processEvents();
+}
+
+void TestConcatenate::joinsOrFails_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<SizeMap>("segments");
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QStringList>("expectedEvents");
+    QTest::addColumn<QStringList>("joined"); // the output holds these, one after another
+
+    const QString a = QStringLiteral("cam0_logger_1_0.ts");
+    const QString b = QStringLiteral("cam0_logger_1_1.ts");
+    const QString c = QStringLiteral("cam0_logger_1_2.ts");
+
+    QTest::newRow("two segments")
+        << QStringList{a, b} << SizeMap{{a, 188}, {b, 376}} << 0
+        << QStringList{adding(a), adding(b), completed, ended} << QStringList{a, b};
+    QTest::newRow("one segment twice")
+        << QStringList{a, a} << SizeMap{{a, 188}} << 0
+        << QStringList{adding(a), adding(a), completed, ended} << QStringList{a, a};
+    QTest::newRow("nothing to join")
+        << QStringList() << SizeMap{{a, 188}} << int(OldOutput) << QStringList{ended}
+        << QStringList();
+    QTest::newRow("segment gone before the join")
+        << QStringList{a, b, c} << SizeMap{{a, 188}, {c, 188}} << int(OldOutput)
+        << QStringList{adding(a), failure(QStringLiteral("missing segment ") + b), failed}
+        << QStringList();
+    QTest::newRow("segment turned empty")
+        << QStringList{a, b, c} << SizeMap{{a, 188}, {b, 0}, {c, 564}} << 0
+        << QStringList{adding(a), adding(b), adding(c), completed, ended} << QStringList{a, c};
+    QTest::newRow("only segment turned empty")
+        << QStringList{a} << SizeMap{{a, 0}} << 0
+        << QStringList{adding(a), failure(QStringLiteral("expected 0 bytes, got 0")), failed}
+        << QStringList();
+    QTest::newRow("stale partial and old output replaced")
+        << QStringList{a, b} << SizeMap{{a, 188}, {b, 377}} << int(StalePartial | OldOutput)
+        << QStringList{adding(a), adding(b), completed, ended} << QStringList{a, b};
+    QTest::newRow("partial cannot be written")
+        << QStringList{a} << SizeMap{{a, 188}} << int(PartialIsFolder | OldOutput)
+        << QStringList{adding(a), QStringLiteral("Could not remove {partial}\n"),
+                       failure(QStringLiteral("expected 188 bytes, got {partialsize}")), failed}
+        << QStringList();
+    QTest::newRow("rename fails")
+        << QStringList{a} << SizeMap{{a, 188}} << int(OutputIsFolder)
+        << QStringList{adding(a), failure(QStringLiteral("could not rename {partial}")), failed}
+        << QStringList();
+}
+
+void TestConcatenate::joinsOrFails()
+{
+    QFETCH(QStringList, files);
+    QFETCH(SizeMap, segments);
+    QFETCH(int, setup);
+    QFETCH(QStringList, expectedEvents);
+    QFETCH(QStringList, joined);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.path() + QLatin1Char('/');
+    const QString outputPath = folderPath + outputName;
+    const QString partialPath = outputPath + QStringLiteral(".partial");
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it)
+        QVERIFY(writeFile(folderPath + it.key(), pseudoRandomBytes(it.value(), it.key())));
+    const QByteArray oldOutput("an earlier join");
+    if (setup & OldOutput)
+        QVERIFY(writeFile(outputPath, oldOutput));
+    if (setup & StalePartial)
+        QVERIFY(writeFile(partialPath, pseudoRandomBytes(5000, partialPath)));
+    if (setup & PartialIsFolder)
+        QVERIFY(QDir().mkdir(partialPath));
+    if (setup & OutputIsFolder)
+        QVERIFY(QDir().mkdir(outputPath));
+    const QStringList before = QDir(folderPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+
+    Concatenate worker(files, folderPath, outputPath);
+    runToEnd(worker);
+
+    for (QString &event : expectedEvents) {
+        event.replace(QStringLiteral("{out}"), outputPath)
+            .replace(QStringLiteral("{partial}"), partialPath)
+            .replace(QStringLiteral("{partialsize}"), QString::number(QFileInfo(partialPath).size()));
+    }
+    QCOMPARE(events, expectedEvents);
+
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it)
+        QCOMPARE(readFile(folderPath + it.key()), pseudoRandomBytes(it.value(), it.key()));
+    QCOMPARE(QFileInfo(partialPath).isDir(), bool(setup & PartialIsFolder));
+    QCOMPARE(QFileInfo(outputPath).isDir(), bool(setup & OutputIsFolder));
+    if (!joined.isEmpty()) {
+        QByteArray expected;
+        for (const QString &name : joined)
+            expected += pseudoRandomBytes(segments.value(name), name);
+        QCOMPARE(readFile(outputPath), expected);
+    } else if (setup & OldOutput) {
+        QCOMPARE(readFile(outputPath), oldOutput);
+    }
+
+    QStringList after = before;
+    if (!(setup & PartialIsFolder))
+        after.removeOne(partialPath.section(QLatin1Char('/'), -1));
+    if (!joined.isEmpty() && !after.contains(outputName))
+        after << outputName;
+    after.sort();
+    QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), after);
+}
+
+void TestConcatenate::joinsLargeSegmentsUnderAnyName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.path() + QStringLiteral("/Flug über Åre ø/");
+    QVERIFY(QDir().mkdir(folderPath));
+    const SizeMap segments{{QStringLiteral("cam1_logger_2_0.ts"), bigSize},
+                           {QStringLiteral("Kamera Süd 1.ts"), 188 * 3},
+                           {QStringLiteral("cam1_logger_2_2.ts"), 2 * bigSize}};
+    const QStringList files{QStringLiteral("cam1_logger_2_0.ts"), QStringLiteral("Kamera Süd 1.ts"),
+                            QStringLiteral("cam1_logger_2_2.ts")};
+    QByteArray expected;
+    for (const QString &name : files) {
+        const QByteArray bytes = pseudoRandomBytes(segments.value(name), name);
+        QVERIFY(writeFile(folderPath + name, bytes));
+        expected += bytes;
+    }
+    const QString outputPath = folderPath + QStringLiteral("Ausgabe ü 1.ts");
+
+    Concatenate worker(files, folderPath, outputPath);
+    runToEnd(worker);
+
+    QCOMPARE(events, (QStringList{adding(files.at(0)), adding(files.at(1)), adding(files.at(2)),
+                                  QStringLiteral("Completed concatenation: ") + outputPath
+                                      + QStringLiteral("\n"),
+                                  ended}));
+    QVERIFY(readFile(outputPath) == expected);
+    QVERIFY(!QFileInfo::exists(outputPath + QStringLiteral(".partial")));
+}
+
+void TestConcatenate::stopsWhenInterrupted_data()
+{
+    QTest::addColumn<QString>("stopOn"); // interruption is asked for when this is announced
+    QTest::addColumn<QStringList>("expectedEvents");
+
+    const QString small = QStringLiteral("cam2_logger_3_0.ts");
+    const QString big = QStringLiteral("cam2_logger_3_1.ts");
+    QTest::newRow("between segments")
+        << small << QStringList{adding(small), failure(QStringLiteral("stopped before ") + big), failed};
+    QTest::newRow("within a segment")
+        << big
+        << QStringList{adding(small), adding(big),
+                       failure(QStringLiteral("stopped while adding ") + big), failed};
+}
+
+void TestConcatenate::stopsWhenInterrupted()
+{
+    QFETCH(QString, stopOn);
+    QFETCH(QStringList, expectedEvents);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.path() + QLatin1Char('/');
+    const QString outputPath = folderPath + outputName;
+    const SizeMap segments{{QStringLiteral("cam2_logger_3_0.ts"), 188},
+                           {QStringLiteral("cam2_logger_3_1.ts"), bigSize},
+                           {QStringLiteral("cam2_logger_3_2.ts"), 188}};
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it)
+        QVERIFY(writeFile(folderPath + it.key(), pseudoRandomBytes(it.value(), it.key())));
+    const QByteArray oldOutput("an earlier join");
+    QVERIFY(writeFile(outputPath, oldOutput));
+
+    Concatenate worker(segments.keys(), folderPath, outputPath);
+    // Direct, so the request lands on the worker's thread before it reads on.
+    connect(&worker, &Concatenate::concatenationMessage, this,
+            [&worker, stopOn](const QString &message) {
+                if (message == adding(stopOn))
+                    worker.requestInterruption();
+            },
+            Qt::DirectConnection);
+    runToEnd(worker);
+
+    for (QString &event : expectedEvents)
+        event.replace(QStringLiteral("{out}"), outputPath);
+    QCOMPARE(events, expectedEvents);
+    QCOMPARE(readFile(outputPath), oldOutput);
+    QVERIFY(!QFileInfo::exists(outputPath + QStringLiteral(".partial")));
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it)
+        QCOMPARE(readFile(folderPath + it.key()), pseudoRandomBytes(it.value(), it.key()));
+}
+
+QTEST_GUILESS_MAIN(TestConcatenate)
+#include "tst_concatenate.moc"
