@@ -9,7 +9,7 @@ packages=(
     python3 python3-qdarkstyle
     ffmpeg
     xvfb xauth
-    binutils-mingw-w64-x86-64
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     dpkg-dev file
 )
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <QTextBrowser>
+
+// Driving the real window as a user does: choose a folder, press "Convert!",
+// wait for the verdict.
+namespace runfixture {
+
+template<typename T>
+T *child(QWidget &window, const char *name)
+{
+    T *const found = window.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+inline QString logOf(QWidget &window)
+{
+    return child<QTextBrowser>(window, "logBrowser")->toPlainText();
+}
+
+inline QString statusOf(QWidget &window)
+{
+    return child<QLabel>(window, "transcodingStatusLabel")->text();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QStringList partialsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.partial")}, QDir::AllEntries | QDir::Hidden);
+}
+
+// The body of a stand-in tool: answers probes with a duration per kind of file
+// and runs convertCommand (with $in and $out set) for conversions.
+inline QString fakeTool(const QString &convertCommand,
+                        const QString &outputDuration = QStringLiteral("00:01:40.00"),
+                        const QString &sourceDuration = QStringLiteral("00:01:40.00"))
+{
+    return QStringLiteral(
+               "if [ \"$1\" = -hide_banner ]; then\n"
+               "  case \"$3\" in\n"
+               "    *.partial) echo \"  Duration: %1, start: 0.000000, bitrate: 8 kb/s\" >&2 ;;\n"
+               "    *) echo \"  Duration: %2, start: 1.400000, bitrate: 8 kb/s\" >&2 ;;\n"
+               "  esac\n"
+               "  exit 1\n"
+               "fi\n"
+               "for out; do :; done\n"
+               "while [ $# -gt 0 ]; do [ \"$1\" = -i ] && in=\"$2\"; shift; done\n"
+               "%3\n")
+        .arg(outputDuration, sourceDuration, convertCommand);
+}
+
+} // namespace runfixture
+
+// Chooses the folder and presses "Convert!", then waits for the controls to unlock.
+#define RUN_FOLDER(window, folder)                                                              \
+    do {                                                                                        \
+        runfixture::child<QLineEdit>(window, "lineEdit")->setText(folder);                      \
+        QPushButton *const startButton = runfixture::child<QPushButton>(window, "startButton"); \
+        startButton->click();                                                                   \
+        QTRY_VERIFY_WITH_TIMEOUT(startButton->isEnabled(), 120000);                             \
+    } while (false)

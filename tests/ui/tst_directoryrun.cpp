@@ -1,0 +1,393 @@
+#include "convert/wavcheck.h"
+#include "runfixture.h"
+#include "support/mediafixtures.h"
+#include "support/modalboxes.h"
+#include "support/standintools.h"
+#include "ui/mainwindow.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace runfixture;
+
+namespace {
+const QString hyphenLine = QStringLiteral("----------------------------------------------------------------------\n");
+}
+
+class TestDirectoryRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void unsplitRecordingAndAudio();
+    void emptyFolderFieldIsRefused();
+    void listingRules();
+    void flightCamAudioDropsVideoAudio_data();
+    void flightCamAudioDropsVideoAudio();
+    void overwrite_data();
+    void overwrite();
+    void fullyAutomaticTickedDuringRun();
+    void missingToolIsReportedOncePerRun();
+    void outputsAreJudged_data();
+    void outputsAreJudged();
+    void wavMissingSamplesIsRejected();
+    void secondRunStartsClean();
+
+private:
+    void useStandIn(const QString &body);
+
+    QString realFfmpeg;
+    QTemporaryDir *scratch = nullptr;
+    QString card;     // the folder being converted
+    QString toolsDir; // stand-in tools, searched first
+};
+
+void TestDirectoryRun::initTestCase()
+{
+    realFfmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QVERIFY2(!realFfmpeg.isEmpty(), "these tests need the real ffmpeg on PATH");
+}
+
+void TestDirectoryRun::init()
+{
+    scratch = new QTemporaryDir;
+    QVERIFY(scratch->isValid());
+    card = scratch->path() + QStringLiteral("/my card");
+    toolsDir = scratch->path() + QStringLiteral("/tools");
+    QVERIFY(QDir().mkpath(card));
+    QVERIFY(QDir().mkpath(toolsDir));
+}
+
+void TestDirectoryRun::cleanup()
+{
+    delete scratch;
+    scratch = nullptr;
+}
+
+void TestDirectoryRun::useStandIn(const QString &body)
+{
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), body).isEmpty());
+}
+
+void TestDirectoryRun::unsplitRecordingAndAudio()
+{
+    const QString ts = card + QStringLiteral("/cam0_12.ts");
+    QVERIFY(makeTransportStream(ts, 3.0));
+    QVERIFY(makeRawAudio(card + QStringLiteral("/audio1.raw"), 1.5));
+    QVERIFY(makeRawAudio(card + QStringLiteral("/AUDIO2.RAW"), 0.7));
+    QVERIFY(writeFile(card + QStringLiteral("/AUDIO2.RAW"), readFile(card + QStringLiteral("/AUDIO2.RAW")) + "x"));
+
+    MainWindow window;
+    window.show();
+    RUN_FOLDER(window, card);
+
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(logOf(window), hyphenLine
+             + QStringLiteral("Processing directory: ") + card + QStringLiteral("\n"
+               "\n*** Converting ts files to mp4 ***\n"
+               "Converting cam0_12.ts to mp4\n"
+               "\n*** Converting raw files to wav ***\n"
+               "Converting audio1.raw to wav\n"
+               "Converting AUDIO2.RAW to wav\n"
+               "\nProcessing completed with no errors\n"));
+    QCOMPARE(partialsIn(card), QStringList());
+
+    const MediaInfo source = probeMedia(ts);
+    const MediaInfo mp4 = probeMedia(card + QStringLiteral("/cam0_12.mp4"));
+    QVERIFY(mp4.formatName.contains(QLatin1String("mp4")));
+    // Copied, not re-encoded: the video keeps its codec and every stream is there.
+    QCOMPARE(mp4.streamKinds, source.streamKinds);
+    QCOMPARE(mp4.codecNames.first(), source.codecNames.first());
+    QVERIFY2(qAbs(mp4.seconds - source.seconds) < 0.1,
+             qPrintable(QStringLiteral("%1 s from %2 s").arg(mp4.seconds).arg(source.seconds)));
+
+    for (const QString &name : {QStringLiteral("audio1"), QStringLiteral("AUDIO2")}) {
+        const QString wav = card + QLatin1Char('/') + name + QStringLiteral(".wav");
+        const MediaInfo info = probeMedia(wav);
+        QCOMPARE(info.codecNames, QStringList{QStringLiteral("pcm_s16le")});
+        QCOMPARE(info.sampleRate, 16000);
+        QCOMPARE(info.channels, 1);
+        const QString raw = card + QLatin1Char('/') + name + (name == QLatin1String("AUDIO2") ? ".RAW" : ".raw");
+        QCOMPARE(wavDataChunkBytes(wav), expectedWavDataBytes(QFileInfo(raw).size()));
+    }
+}
+
+void TestDirectoryRun::emptyFolderFieldIsRefused()
+{
+    MainWindow window;
+    window.show();
+    ModalBoxAnswerer answerer({QMessageBox::Ok});
+    child<QPushButton>(window, "startButton")->click();
+
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.first().title, QStringLiteral("Directory Selection"));
+    QCOMPARE(answerer.seen.first().text, QStringLiteral("Directory not specified"));
+    QCOMPARE(logOf(window), QString());
+    QCOMPARE(statusOf(window), QStringLiteral("Idle"));
+    QVERIFY(child<QPushButton>(window, "startButton")->isEnabled());
+}
+
+void TestDirectoryRun::listingRules()
+{
+    for (const QString &name : {"cam1_7.TS", "CAM0_9.ts", "cam1_8.x.ts", "clip.ts", "my_clip_1.ts",
+                                "cam2_3.ts.bak", ".cam2_4.ts"})
+        QVERIFY(writeFile(card + QLatin1Char('/') + name, QByteArray(188, 'G')));
+    QVERIFY(QDir(card).mkdir(QStringLiteral("cam2_5.ts")));
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    QStringList converted;
+    for (const QString &line : logOf(window).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Converting ")))
+            converted << line;
+    }
+    QCOMPARE(converted, (QStringList{"Converting CAM0_9.ts to mp4", "Converting cam1_7.TS to mp4",
+                                     "Converting cam1_8.x.ts to mp4"}));
+    for (const QString &mp4 : {"CAM0_9.mp4", "cam1_7.mp4", "cam1_8.mp4"})
+        QVERIFY2(QFile::exists(card + QLatin1Char('/') + mp4), qPrintable(mp4));
+    QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 3);
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+}
+
+void TestDirectoryRun::flightCamAudioDropsVideoAudio_data()
+{
+    QTest::addColumn<QString>("wavName");
+    QTest::addColumn<bool>("audioKept");
+    QTest::newRow("flight_cam wav") << "audio_flight_cam_1.wav" << false;
+    QTest::newRow("the name test is case-sensitive") << "Audio_Flight_Cam_1.wav" << true;
+}
+
+void TestDirectoryRun::flightCamAudioDropsVideoAudio()
+{
+    QFETCH(QString, wavName);
+    QFETCH(bool, audioKept);
+
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_12.ts"), 2.0));
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam1_12.ts"), 2.0));
+    QVERIFY(writeFile(card + QLatin1Char('/') + wavName, "RIFF"));
+
+    MainWindow window;
+    window.show();
+    RUN_FOLDER(window, card);
+
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(window.videoJobs.size(), 2);
+    for (const Job &job : qAsConst(window.videoJobs)) {
+        QCOMPARE(job.arguments.size(), audioKept ? 9 : 10);
+        QCOMPARE(job.arguments.at(6) == QLatin1String("-an"), !audioKept);
+        const MediaInfo mp4 = probeMedia(card + QLatin1Char('/') + QFileInfo(job.inputFile).baseName() + ".mp4");
+        QCOMPARE(mp4.streamKinds.contains(QStringLiteral("audio")), audioKept);
+        QVERIFY(mp4.streamKinds.contains(QStringLiteral("video")));
+    }
+}
+
+void TestDirectoryRun::overwrite_data()
+{
+    QTest::addColumn<QString>("existing");  // "file" or "folder" under the MP4's name
+    QTest::addColumn<bool>("fullyAutomatic");
+    QTest::addColumn<int>("answer");        // to the overwrite question
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("converted");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("declined") << "file" << false << int(QMessageBox::No) << true << false << "Successful!";
+    QTest::newRow("agreed") << "file" << false << int(QMessageBox::Yes) << true << true << "Successful!";
+    QTest::newRow("fully automatic") << "file" << true << int(QMessageBox::No) << false << true << "Successful!";
+    QTest::newRow("cannot be removed") << "folder" << false << int(QMessageBox::Yes) << true << false << "1 Failures!";
+    QTest::newRow("cannot be removed, fully automatic") << "folder" << true << int(QMessageBox::No) << false << false << "1 Failures!";
+}
+
+void TestDirectoryRun::overwrite()
+{
+    QFETCH(QString, existing);
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, converted);
+    QFETCH(QString, status);
+
+    const QByteArray source(188 * 10, 'G');
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_12.ts"), source));
+    const QString mp4 = card + QStringLiteral("/cam0_12.mp4");
+    if (existing == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(mp4 + QStringLiteral("/inside")));
+    else
+        QVERIFY(writeFile(mp4, "old"));
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+
+    MainWindow window;
+    window.show();
+    if (fullyAutomatic)
+        child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    ModalBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    QCOMPARE(answerer.seen.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("Overwrite Permission"));
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("There already exists a file called ") + mp4
+                                                 + QStringLiteral(" in the current directory. Overwrite?"));
+        QCOMPARE(answerer.seen.first().defaultButton, QMessageBox::No);
+    }
+    const QString log = logOf(window);
+    QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\n")), converted);
+    const bool removalTried = !asked || answer == QMessageBox::Yes;
+    QCOMPARE(log.contains(QStringLiteral("Removing existing file: ") + mp4 + QLatin1Char('\n')), removalTried);
+    if (existing == QLatin1String("folder")) {
+        QVERIFY(log.contains(QStringLiteral("Could not remove existing file: ") + mp4 + QStringLiteral(" - skipping\n")));
+        QVERIFY(QFileInfo(mp4).isDir());
+    } else {
+        QCOMPARE(readFile(mp4), converted ? source : QByteArray("old"));
+    }
+    QCOMPARE(statusOf(window), status);
+}
+
+void TestDirectoryRun::fullyAutomaticTickedDuringRun()
+{
+    for (const QString &name : {QStringLiteral("cam0_1"), QStringLiteral("cam0_2")}) {
+        QVERIFY(writeFile(card + QLatin1Char('/') + name + QStringLiteral(".ts"), QByteArray(188, 'G')));
+        QVERIFY(writeFile(card + QLatin1Char('/') + name + QStringLiteral(".mp4"), "old"));
+    }
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+
+    MainWindow window;
+    window.show();
+    QCheckBox *const fullyAutomatic = child<QCheckBox>(window, "fullyAutoCheckBox");
+    ModalBoxAnswerer answerer({QMessageBox::Yes});
+    answerer.beforeAnswer = [fullyAutomatic](QMessageBox *) { fullyAutomatic->click(); };
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")), QByteArray(188, 'G'));
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_2.mp4")), QByteArray(188, 'G'));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+}
+
+void TestDirectoryRun::missingToolIsReportedOncePerRun()
+{
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188, 'G')));
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_2.ts"), QByteArray(188, 'G')));
+    QVERIFY(writeFile(card + QStringLiteral("/audio.raw"), QByteArray(320, '\0')));
+
+    MainWindow window;
+    window.show();
+    for (int run = 0; run < 2; ++run) {
+        ModalBoxAnswerer answerer({QMessageBox::Ok});
+        withPath({toolsDir}, [&] { RUN_FOLDER(window, card); });
+
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("Cannot Run ffmpeg"));
+        QCOMPARE(answerer.seen.first().text, QStringLiteral(
+            "VELMOR could not start:\n\n    ffmpeg\n\n"
+            "ffmpeg.exe should have been installed alongside VELMOR. Reinstalling should restore it."));
+        QCOMPARE(answerer.seen.first().icon, QMessageBox::Critical);
+        QCOMPARE(statusOf(window), QStringLiteral("3 Failures!"));
+    }
+    const QString log = logOf(window);
+    QCOMPARE(log.count(QStringLiteral("\nERROR: could not run ffmpeg - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n")), 2);
+    for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "audio.raw"})
+        QCOMPARE(log.count(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n')), 2);
+    QVERIFY(log.endsWith(QStringLiteral("\nProcessing completed with errors\n")));
+}
+
+void TestDirectoryRun::outputsAreJudged_data()
+{
+    QTest::addColumn<QString>("convert");        // the stand-in's conversion command
+    QTest::addColumn<QString>("outputDuration"); // what a probe of the MP4 says
+    QTest::addColumn<QString>("expectedLine");   // in the log after "Converting ..."
+    QTest::addColumn<bool>("kept");
+
+    const QString copy = QStringLiteral("cp \"$in\" \"$out\"");
+    QTest::newRow("no output") << ":" << "00:01:40.00"
+                               << "Failed to convert cam0_12.ts\n" << false;
+    QTest::newRow("unusable") << copy << "N/A"
+                              << "Failed to convert cam0_12.ts - the mp4 has no playable duration and is unusable\n" << false;
+    QTest::newRow("incomplete") << "head -c 400000 \"$in\" > \"$out\"" << "00:01:39.00"
+                                << "Failed to convert cam0_12.ts - the mp4 claims the full duration but holds only 40% of the source bytes, so most of the video is missing\n"
+                                << false;
+    QTest::newRow("short") << copy << "00:01:35.00"
+                           << "NOTE: cam0_12.ts yielded 95s of video from a source advertising 100s. Usually the source is damaged past that point and this is all there was to recover - check the mp4 before deleting anything.\n"
+                           << true;
+    QTest::newRow("good") << copy << "00:01:38.00" << "" << true;
+    QTest::newRow("stalled") << "exec sleep 60" << "00:01:40.00"
+                             << "\nERROR: cam0_12.ts stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\nFailed to convert cam0_12.ts\n"
+                             << false;
+}
+
+void TestDirectoryRun::outputsAreJudged()
+{
+    QFETCH(QString, convert);
+    QFETCH(QString, outputDuration);
+    QFETCH(QString, expectedLine);
+    QFETCH(bool, kept);
+
+    const QByteArray source(1000000, 'G');
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_12.ts"), source));
+    useStandIn(fakeTool(convert, outputDuration));
+
+    MainWindow window;
+    window.show();
+    window.videoLauncher.setStallBudget([](qint64) { return 500; });
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    const QString log = logOf(window);
+    const QString converting = QStringLiteral("Converting cam0_12.ts to mp4\n");
+    QVERIFY2(log.contains(converting + expectedLine + QStringLiteral("\nProcessing completed with")), qPrintable(log));
+    QCOMPARE(QFile::exists(card + QStringLiteral("/cam0_12.mp4")), kept);
+    QCOMPARE(statusOf(window), kept ? QStringLiteral("Successful!") : QStringLiteral("1 Failures!"));
+    QCOMPARE(partialsIn(card), QStringList());
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_12.ts")), source);
+}
+
+void TestDirectoryRun::wavMissingSamplesIsRejected()
+{
+    const QString raw = card + QStringLiteral("/audio1.raw");
+    QVERIFY(makeRawAudio(raw, 2.0));
+    const QByteArray rawBytes = readFile(raw);
+    // A tool that gives up half-way through the input.
+    useStandIn(QStringLiteral("exec \"%1\" -v error -f s16le -ar 16000 -ac 1 -i \"$8\" -t 1 -f wav \"${11}\"").arg(realFfmpeg));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    QVERIFY2(logOf(window).contains(QStringLiteral("Converting audio1.raw to wav\nFailed to convert audio1.raw - the wav holds 32000 of 64000 bytes of audio\n")),
+             qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QVERIFY(!QFile::exists(card + QStringLiteral("/audio1.wav")));
+    QCOMPARE(partialsIn(card), QStringList());
+    QCOMPARE(readFile(raw), rawBytes);
+}
+
+void TestDirectoryRun::secondRunStartsClean()
+{
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_12.ts"), QByteArray(188, 'G')));
+    MainWindow window;
+    window.show();
+
+    useStandIn(fakeTool(QStringLiteral(":")));
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(window.videoJobs.size(), 1);
+    QCOMPARE(window.failureCount, 0);
+
+    const QString log = logOf(window);
+    const int secondRun = log.lastIndexOf(hyphenLine);
+    QCOMPARE(log.count(hyphenLine), 2);
+    QVERIFY(log.indexOf(QStringLiteral("Failed to convert cam0_12.ts\n")) < secondRun);
+    QVERIFY(!log.mid(secondRun).contains(QStringLiteral("Failed")));
+}
+
+QTEST_MAIN(TestDirectoryRun)
+#include "tst_directoryrun.moc"
