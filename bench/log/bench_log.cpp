@@ -67,6 +67,35 @@ double callMsAround(const Run &run, int around)
     return medianMs(std::vector<qint64>(first, run.callNs.begin() + around));
 }
 
+Run measureWindow(const QStringList &texts)
+{
+    MainWindow window;
+    window.show();
+    auto *const log = window.findChild<QTextBrowser *>(QStringLiteral("logBrowser"));
+    const QMetaObject *meta = window.metaObject();
+    const QMetaMethod updateLog = meta->method(meta->indexOfSlot("updateLog(QString)"));
+    return measure(texts, [&](const QString &text) {
+        updateLog.invoke(&window, Qt::DirectConnection, Q_ARG(QString, text));
+    }, log);
+}
+
+// The floor: the same texts appended to a bare browser of the log's size and font.
+Run measureBareBrowser(const QStringList &texts)
+{
+    MainWindow shape;
+    const auto *const log = shape.findChild<QTextBrowser *>(QStringLiteral("logBrowser"));
+    QTextBrowser bare;
+    bare.resize(log->size());
+    bare.setFont(log->font());
+    bare.show();
+    return measure(texts, [&](const QString &text) {
+        bare.moveCursor(QTextCursor::End);
+        bare.insertPlainText(text);
+        bare.verticalScrollBar()->setValue(bare.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }, &bare);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,39 +103,29 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList texts = makeTexts();
 
-    MainWindow window;
-    window.show();
-    auto *const log = window.findChild<QTextBrowser *>(QStringLiteral("logBrowser"));
-    const QMetaObject *meta = window.metaObject();
-    const QMetaMethod updateLog = meta->method(meta->indexOfSlot("updateLog(QString)"));
-    const Run windowRun = measure(texts, [&](const QString &text) {
-        updateLog.invoke(&window, Qt::DirectConnection, Q_ARG(QString, text));
-    }, log);
+    // Warm up, then take both in both orders so neither gains from going second.
+    measureBareBrowser(texts.mid(0, 2000));
+    const Run windowFirst = measureWindow(texts);
+    const Run bareSecond = measureBareBrowser(texts);
+    const Run bareFirst = measureBareBrowser(texts);
+    const Run windowSecond = measureWindow(texts);
 
-    QTextBrowser bare;
-    bare.resize(log->size());
-    bare.setFont(log->font());
-    bare.show();
-    const Run floorRun = measure(texts, [&](const QString &text) {
-        bare.moveCursor(QTextCursor::End);
-        bare.insertPlainText(text);
-        bare.verticalScrollBar()->setValue(bare.verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
-    }, &bare);
-
-    const double at1k = callMsAround(windowRun, 1000);
-    const double at20k = callMsAround(windowRun, textCount);
+    const double at1k = (callMsAround(windowFirst, 1000) + callMsAround(windowSecond, 1000)) / 2;
+    const double at20k = (callMsAround(windowFirst, textCount) + callMsAround(windowSecond, textCount)) / 2;
     const double growth = at20k / at1k;
-    const double totalRatio = double(windowRun.totalNs) / double(floorRun.totalNs);
+    const double windowSeconds = (windowFirst.totalNs + windowSecond.totalNs) / 2e9;
+    const double bareSeconds = (bareFirst.totalNs + bareSecond.totalNs) / 2e9;
+    const double totalRatio = windowSeconds / bareSeconds;
+    const int hiddenEnds = windowFirst.hiddenEnds + windowSecond.hiddenEnds;
 
-    std::printf("texts: %d of about 60 characters\n", textCount);
+    std::printf("texts: %d of about 60 characters, two runs of each\n", textCount);
     std::printf("updateLog, one call near 1000 lines:  %.3f ms (median)\n", at1k);
     std::printf("updateLog, one call near 20000 lines: %.3f ms (median)\n", at20k);
     std::printf("growth 20000/1000: %.2fx (goal <= 2)\n", growth);
     std::printf("total: window %.2f s, bare browser %.2f s, ratio %.2fx (goal <= 2)\n",
-                windowRun.totalNs / 1e9, floorRun.totalNs / 1e9, totalRatio);
-    std::printf("calls after which the last line was not in view: %d (goal 0)\n", windowRun.hiddenEnds);
-    const bool met = growth <= 2.0 && totalRatio <= 2.0 && windowRun.hiddenEnds == 0;
+                windowSeconds, bareSeconds, totalRatio);
+    std::printf("calls after which the last line was not in view: %d (goal 0)\n", hiddenEnds);
+    const bool met = growth <= 2.0 && totalRatio <= 2.0 && hiddenEnds == 0;
     std::printf("%s\n", met ? "goals met" : "goals MISSED");
     return met ? 0 : 1;
 }
