@@ -45,9 +45,6 @@ void Launcher::abort()
         return;
     // Cut the process loose first, so that its death runs no reaction here.
     process->disconnect(this);
-    const auto watchdogs = process->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QTimer *watchdog : watchdogs)
-        watchdog->stop();
     process->kill();
     process->waitForFinished(abortWaitMilliseconds);
     // A handler up the stack may still be inside one of this process's signals.
@@ -77,8 +74,13 @@ bool Launcher::startNextJob()
     process->setProcessChannelMode(QProcess::MergedChannels);
     QProcess *const current = process;
     connect(current, &QProcess::errorOccurred, this, [this, current](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            emit jobFailedToStart(current->program());
+        if (error != QProcess::FailedToStart)
+            return;
+        emit jobFailedToStart(current->program());
+        // Some refusals come from inside start() without any change of state,
+        // so no end would follow for this job.
+        if (process == current && current->state() == QProcess::NotRunning)
+            endJob(true);
     });
     connect(current, &QProcess::stateChanged, this,
             [this, hasRun = false](QProcess::ProcessState state) mutable {
@@ -140,8 +142,9 @@ void Launcher::endJob(bool failedToStart)
 
 void Launcher::killStalled(QProcess *stalled, const QString &inputFile)
 {
-    // The timer dies with its process, which is deleted only later.
-    if (stalled->state() == QProcess::NotRunning)
+    // The timer dies with its process, which is deleted only later; abort()
+    // may have given up waiting for the kill.
+    if (stopped || stalled->state() == QProcess::NotRunning)
         return;
     qDebug() << "Process stalled, killing:" << stalled->program();
     emit jobTimedOut(inputFile);

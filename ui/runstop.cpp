@@ -19,11 +19,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         this, tr("Conversion Running"),
         tr("A conversion is still running.\n\nStop it and quit? Files already finished are kept; the file being written now is discarded and its source is left untouched."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    // The run may have ended while the question was open; then there is nothing to stop.
     if (answer != QMessageBox::Yes) {
         event->ignore();
         return;
     }
+    // Also right when the run ended while the question was open: nothing is left to stop.
     stopRun();
     event->accept();
 }

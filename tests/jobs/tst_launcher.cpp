@@ -88,6 +88,8 @@ private slots:
     void jobTrace();
     void programThatCannotStart_data();
     void programThatCannotStart();
+    void batchHandedOverWhileBusy_data();
+    void batchHandedOverWhileBusy();
     void watchdog_data();
     void watchdog();
     void lateWatchdogDoesNothing();
@@ -203,6 +205,8 @@ void TestLauncher::runsJobsOneAtATime()
     Launcher launcher;
     record(launcher);
     if (handlerWaitsForEnd) {
+        // Not QTRY: QTest::qWait flushes deferred deletions at this level, which
+        // would delete the previous job's process inside its own state change.
         connect(&launcher, &Launcher::jobStarted, this, [this, &launcher](int position) {
             QSignalSpy jobEnded(&launcher, &Launcher::jobEnded);
             while (!entries.contains(QStringLiteral("jobEnded %1").arg(position)))
@@ -271,32 +275,93 @@ void TestLauncher::jobTrace()
 void TestLauncher::programThatCannotStart_data()
 {
     QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("refusedInsideStart"); // without any change of state
 
-    QTest::newRow("absolute path that does not exist") << missingProgram;
-    QTest::newRow("bare name not on the search path") << "velmor-tool-that-is-nowhere";
-    QTest::newRow("file that is not executable") << workDir.filePath(QStringLiteral("not-a-program"));
+    QTest::newRow("absolute path that does not exist") << missingProgram << false;
+    QTest::newRow("bare name not on the search path") << "velmor-tool-that-is-nowhere" << false;
+    QTest::newRow("file that is not executable") << workDir.filePath(QStringLiteral("not-a-program")) << false;
+    QTest::newRow("no program at all") << "" << true;
 }
 
 void TestLauncher::programThatCannotStart()
 {
     QFETCH(QString, program);
+    QFETCH(bool, refusedInsideStart);
 
     Launcher launcher;
     record(launcher);
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
     QList<Job> jobs;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         jobs << Job{program, {}, QStringLiteral("in%1.ts").arg(i), 1024};
+        // A process refused before it was opened has no output to read.
+        if (refusedInsideStart)
+            QTest::ignoreMessage(QtWarningMsg, "QIODevice::read (QProcess): device not open");
+    }
     launcher.launchJobs(jobs);
 
     QVERIFY(ended.wait());
-    const QString failed = "jobFailedToStart " + program;
     // Each failure is reported before the next job starts: that start is deferred.
-    QCOMPARE(signalsIn(entries),
-             QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", failed, "jobStarted 1", "jobEnded 1",
-                          failed, "jobStarted 2", "jobEnded 2", failed, "launcherEnded"}));
+    QStringList expected{"launcherStarted"};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList ending{"jobEnded " + QString::number(i), "jobFailedToStart " + program};
+        const QString started = "jobStarted " + QString::number(i);
+        if (refusedInsideStart)
+            expected << ending.at(1) << ending.at(0) << started;
+        else
+            expected << started << ending;
+    }
+    expected << "launcherEnded";
+    QCOMPARE(signalsIn(entries), expected);
     QVERIFY(!ended.wait(300));
+}
+
+void TestLauncher::batchHandedOverWhileBusy_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("handOverOn");
+    QTest::addColumn<QStringList>("expected");
+
+    // The index is reset by the handover and moved on by the end of the job
+    // that was busy, so positions hold only for batches given to an idle launcher.
+    QTest::newRow("job running") << shell << QStringList({"-c", "sleep 0.2"}) << "jobStarted 0"
+                                 << QStringList({"launcherStarted", "jobStarted 0", "launcherStarted", "jobEnded 0",
+                                                 "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
+                                                 "launcherEnded"});
+    QTest::newRow("job ending") << shell << QStringList({"-c", "exit 0"}) << "jobEnded 0"
+                                << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "launcherStarted",
+                                                "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
+                                                "launcherEnded"});
+    QTest::newRow("start after a failed one pending")
+        << missingProgram << QStringList() << "jobFailedToStart " + missingProgram
+        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobFailedToStart " + missingProgram,
+                        "launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1", "jobEnded 1",
+                        "launcherEnded"});
+}
+
+void TestLauncher::batchHandedOverWhileBusy()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, handOverOn);
+    QFETCH(QStringList, expected);
+
+    const QList<Job> secondBatch{shellJob(QStringLiteral("exit 0"), QStringLiteral("b0.ts")),
+                                 shellJob(QStringLiteral("exit 0"), QStringLiteral("b1.ts"))};
+    Launcher launcher;
+    bool handedOver = false;
+    record(launcher, [&](const QString &entry) {
+        if (entry == handOverOn && !handedOver) {
+            handedOver = true;
+            launcher.launchJobs(secondBatch);
+        }
+    });
+
+    launcher.launchJobs({Job{program, arguments, QStringLiteral("a0.ts"), 0}});
+
+    QTRY_COMPARE(signalsIn(entries), expected);
 }
 
 void TestLauncher::watchdog_data()
