@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "support/modalboxes.h"
+#include "support/standintools.h"
 #include "ui/mainwindow.h"
 
 #include <QFile>
@@ -9,20 +10,6 @@
 #include <QTextBrowser>
 
 namespace {
-
-class PathOverride
-{
-public:
-    explicit PathOverride(const QString &path)
-        : saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", QFile::encodeName(path));
-    }
-    ~PathOverride() { qputenv("PATH", saved); }
-
-private:
-    const QByteArray saved;
-};
 
 QStringList traces;
 void recordTraces(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -69,13 +56,12 @@ void TestStartup::missingToolWarnsOverShownWindow()
 {
     QTemporaryDir emptyPath;
     QVERIFY(emptyPath.isValid());
-    const PathOverride path(emptyPath.path());
 
     MainWindow window;
     window.show();
     applyDarkStyleSheet(*qApp);
     ModalBoxAnswerer answerer({QMessageBox::Ok});
-    warnIfConversionToolMissing(&window);
+    withPath({emptyPath.path()}, [&] { warnIfConversionToolMissing(&window); });
     qApp->setStyleSheet(QString());
 
     QCOMPARE(answerer.seen.size(), 1);
@@ -97,17 +83,12 @@ void TestStartup::presentToolShowsNoBox()
 {
     QTemporaryDir pathDir;
     QVERIFY(pathDir.isValid());
-    QFile tool(pathDir.path() + QStringLiteral("/ffmpeg"));
-    QVERIFY(tool.open(QIODevice::WriteOnly));
-    tool.write("#!/bin/sh\n");
-    tool.close();
-    QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
-    const PathOverride path(pathDir.path());
+    QVERIFY(!writeStandInTool(pathDir.path(), QStringLiteral("ffmpeg"), QStringLiteral("exit 0")).isEmpty());
 
     MainWindow window;
     window.show();
     ModalBoxAnswerer answerer;
-    warnIfConversionToolMissing(&window);
+    withPath({pathDir.path()}, [&] { warnIfConversionToolMissing(&window); });
     QCoreApplication::processEvents();
     QVERIFY(answerer.seen.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "jobs/conversiontool.h"
+#include "support/standintools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,34 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-bool writeExecutable(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("#!/bin/sh\nexit 0\n");
-    file.close();
-    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-}
-
-// Restores PATH however the test ends.
-class PathOverride
-{
-public:
-    explicit PathOverride(const QString &path)
-        : saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", QFile::encodeName(path));
-    }
-    ~PathOverride() { qputenv("PATH", saved); }
-
-private:
-    const QByteArray saved;
-};
-
-} // namespace
 
 class TestConversionTool : public QObject
 {
@@ -67,7 +40,7 @@ void TestConversionTool::pathInFolder()
     QVERIFY(applicationDir.isValid());
     const QString copy = applicationDir.path() + QLatin1Char('/') + bundledToolFileName();
     if (beside == QLatin1String("file"))
-        QVERIFY(writeExecutable(copy));
+        QVERIFY(!writeStandInTool(applicationDir.path(), bundledToolFileName(), QStringLiteral("exit 0")).isEmpty());
     else if (beside == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(copy));
 
@@ -88,30 +61,33 @@ void TestConversionTool::missingFollowsPath()
     QTemporaryDir pathDir;
     QVERIFY(pathDir.isValid());
     if (onPath)
-        QVERIFY(writeExecutable(pathDir.path() + QStringLiteral("/ffmpeg")));
-    const PathOverride pathOverride(pathDir.path());
+        QVERIFY(!writeStandInTool(pathDir.path(), QStringLiteral("ffmpeg"), QStringLiteral("exit 0")).isEmpty());
 
-    QCOMPARE(conversionToolPath(), QStringLiteral("ffmpeg"));
-    QCOMPARE(isConversionToolMissing(), !onPath);
+    withPath({pathDir.path()}, [&] {
+        QCOMPARE(conversionToolPath(), QStringLiteral("ffmpeg"));
+        QCOMPARE(isConversionToolMissing(), !onPath);
+    });
 }
 
 void TestConversionTool::copyBesideApplicationWinsOverPath()
 {
     QTemporaryDir emptyPath;
     QVERIFY(emptyPath.isValid());
-    const PathOverride pathOverride(emptyPath.path());
-    QVERIFY(isConversionToolMissing());
+    withPath({emptyPath.path()}, [&] {
+        QVERIFY(isConversionToolMissing());
 
-    // Put beside the running program, as an installer would: the next call sees it.
-    const QString copy = QCoreApplication::applicationDirPath() + QLatin1Char('/') + bundledToolFileName();
-    QVERIFY(!QFile::exists(copy));
-    QVERIFY(writeExecutable(copy));
-    const QString path = conversionToolPath();
-    const bool missing = isConversionToolMissing();
-    QFile::remove(copy);
+        // Put beside the running program, as an installer would: the next call sees it.
+        const QString applicationDir = QCoreApplication::applicationDirPath();
+        const QString copy = applicationDir + QLatin1Char('/') + bundledToolFileName();
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!writeStandInTool(applicationDir, bundledToolFileName(), QStringLiteral("exit 0")).isEmpty());
+        const QString path = conversionToolPath();
+        const bool missing = isConversionToolMissing();
+        QFile::remove(copy);
 
-    QCOMPARE(path, copy);
-    QVERIFY(!missing);
+        QCOMPARE(path, copy);
+        QVERIFY(!missing);
+    });
 }
 
 void TestConversionTool::hint()

@@ -1,3 +1,4 @@
+#include "runfixture.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+using namespace runfixture;
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -27,20 +30,6 @@ void failOnConnectionWarnings(QtMsgType type, const QMessageLogContext &context,
         QFAIL(qPrintable(message));
     }
     previousHandler(type, context, message);
-}
-
-template<typename T>
-T *child(QWidget &window, const char *name)
-{
-    T *const found = window.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QString logOf(MainWindow &window)
-{
-    return child<QTextBrowser>(window, "logBrowser")->toPlainText();
 }
 
 void log(MainWindow &window, const QString &text)
