@@ -1,9 +1,12 @@
 // bench_join OUTPUT SEGMENT...: joins the segments, which share one folder, into
-// OUTPUT with one Concatenate worker, as `cat SEGMENT... > OUTPUT` would.
+// OUTPUT with one Concatenate worker, as `cat SEGMENT... > OUTPUT` would, and
+// prints the microseconds from the worker's start to its end. The window pays
+// only for that part: its process is running already.
 
 #include "join/concatenate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
@@ -39,12 +42,16 @@ int main(int argc, char *argv[])
                      Qt::DirectConnection);
     QObject::connect(&worker, &Concatenate::concatenationEnded, &worker,
                      [&joined] { joined = true; }, Qt::DirectConnection);
+    QElapsedTimer timer;
+    timer.start();
     worker.start();
     worker.wait();
+    const qint64 elapsedMicroseconds = timer.nsecsElapsed() / 1000;
 
     if (!joined) {
         err << "bench_join: " << lastMessage;
         return 1;
     }
+    QTextStream(stdout) << elapsedMicroseconds << "\n";
     return 0;
 }

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Times bench_join against cat on about 2 GiB of segments: 40 of 50 MiB and
-# 2000 of 1 MiB, in alternating rounds. Reports per case the median join/cat
-# time ratio and the join's peak resident memory next to its floor (the same
-# program joining one tiny segment).
+# 2000 of 1 MiB, in alternating rounds. Reports per case the median over rounds
+# of the join/cat time ratio, the join timed from the worker's start to its end
+# (the window's process is running already; this one's start-up is reported
+# apart), and the join's peak resident memory next to its floor (the same
+# program joining one tiny segment). Goals: ratio at most 1.2, peak within a
+# few MiB of the floor.
 #
 # usage: bench/join/run.sh PATH/TO/bench_join [SCRATCH_PARENT] [ROUNDS]
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON. The segments stay in the page cache
@@ -10,9 +13,9 @@
 # data is synced before every timed run so that no run pays for another's writes.
 set -eu
 
-bench_join=$1
+bench_join=${1:?usage: run.sh PATH/TO/bench_join [SCRATCH_PARENT] [ROUNDS]}
 parent=${2:-${TMPDIR:-/tmp}}
-rounds=${3:-5}
+rounds=${3:-9}
 [ -x "$bench_join" ] || { echo "not executable: $bench_join" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs GNU time at /usr/bin/time" >&2; exit 2; }
 
@@ -36,19 +39,26 @@ head -c 188 /dev/urandom > "$scratch/tiny/cam2_logger_3_0.ts"
 joined=$scratch/joined.ts
 catted=$scratch/catted.ts
 
-# timed NAME STDOUT COMMAND...: appends "NAME microseconds peak_KiB" to results
+# timed NAME STDOUT COMMAND...: appends "NAME wall_us peak_KiB cpu_s copy_us" to
+# results, where copy_us is what bench_join printed, or wall_us for cat
 timed() {
     name=$1 stdout=$2
     shift 2
-    case $name in
-        join) rm -f "$joined" ;;
-        cat) rm -f "$catted" ;;
-    esac
+    # Both, always: on ext4 a write runs at another pace right after the
+    # deletion of a file of its own size, so every run starts from that state.
+    rm -f "$joined" "$catted"
     sync
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$scratch/rss" "$@" > "$stdout"
+    if ! /usr/bin/time -f '%M %U %S' -o "$scratch/usage" "$@" > "$stdout" 2> "$scratch/stderr"; then
+        cat "$scratch/stderr" >&2
+        exit 1
+    fi
     end=$(date +%s%N)
-    echo "$name $(( (end - start) / 1000 )) $(cat "$scratch/rss")" >> "$scratch/results"
+    wall_us=$(( (end - start) / 1000 ))
+    copy_us=$wall_us
+    [ "$name" = cat ] || copy_us=$(cat "$stdout")
+    awk -v name="$name" -v wall="$wall_us" -v copy="$copy_us" '{ print name, wall, $1, $2 + $3, copy }' \
+        "$scratch/usage" >> "$scratch/results"
 }
 
 median() {
@@ -56,9 +66,21 @@ median() {
         END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-/usr/bin/time -f %M -o "$scratch/rss" "$bench_join" "$scratch/floor.ts" "$scratch"/tiny/*.ts 2>/dev/null
-floor_kib=$(cat "$scratch/rss")
-echo "floor: join peak RSS $floor_kib KiB for one 188-byte segment"
+# values NAME FIELD: one field of every result of NAME, in round order
+values() { awk -v name="$1" -v field="$2" '$1 == name { print $field }' "$scratch/results"; }
+
+# round_ratio FIELD: median over rounds of join/cat; within a round both share the load
+round_ratio() {
+    awk -v field="$1" '$1 == "join" { j[++nj] = $field } $1 == "cat" { c[++nc] = $field }
+        END { for (i = 1; i <= nj; i++) print (c[i] > 0) ? j[i] / c[i] : 1 }' \
+        "$scratch/results" | median
+}
+
+: > "$scratch/results"
+timed join "$scratch/copy_us" "$bench_join" "$scratch/floor.ts" "$scratch"/tiny/*.ts
+floor_kib=$(values join 3)
+echo "floor: one 188-byte segment: join peak RSS $floor_kib KiB," \
+    "process $(values join 2) us, of which the join $(values join 5) us"
 
 for case in large small; do
     set -- "$scratch/$case"/*.ts
@@ -66,23 +88,27 @@ for case in large small; do
     round=1
     while [ "$round" -le "$rounds" ]; do
         if [ $((round % 2)) -eq 1 ]; then
-            timed join /dev/null "$bench_join" "$joined" "$@" 2>/dev/null
+            timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
             timed cat "$catted" cat "$@"
         else
             timed cat "$catted" cat "$@"
-            timed join /dev/null "$bench_join" "$joined" "$@" 2>/dev/null
+            timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
         fi
         round=$((round + 1))
     done
+    "$bench_join" "$joined" "$@" > /dev/null 2> "$scratch/stderr" \
+        || { cat "$scratch/stderr" >&2; exit 1; }
+    cat "$@" > "$catted"
     cmp "$joined" "$catted" || { echo "join and cat outputs differ" >&2; exit 1; }
     rm -f "$joined" "$catted"
 
-    join_us=$(awk '$1 == "join" { print $2 }' "$scratch/results" | median)
-    cat_us=$(awk '$1 == "cat" { print $2 }' "$scratch/results" | median)
-    ratio=$(awk '$1 == "join" { j[++nj] = $2 } $1 == "cat" { c[++nc] = $2 }
-        END { for (i = 1; i <= nj; i++) print j[i] / c[i] }' "$scratch/results" | median)
-    peak_kib=$(awk '$1 == "join" { print $3 }' "$scratch/results" | sort -n | tail -n 1)
-    echo "$case: $# segments, $rounds rounds: join median $join_us us, cat median $cat_us us," \
-        "median round ratio join/cat $(printf %.3f "$ratio");" \
-        "join peak RSS $peak_kib KiB = floor + $((peak_kib - floor_kib)) KiB"
+    peak_kib=$(values join 3 | sort -n | tail -n 1)
+    echo "$case: $# segments, $rounds rounds, warm page cache"
+    echo "  join us: $(values join 5 | tr '\n' ' ')"
+    echo "  cat us:  $(values cat 5 | tr '\n' ' ')"
+    echo "  medians: join $(values join 5 | median) us, cat $(values cat 5 | median) us;" \
+        "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)")"
+    echo "  whole processes, start-up included: median of round ratios join/cat:" \
+        "wall $(printf %.3f "$(round_ratio 2)"), user+sys $(printf %.3f "$(round_ratio 4)")"
+    echo "  join peak RSS $peak_kib KiB = floor + $((peak_kib - floor_kib)) KiB"
 done
