@@ -1,0 +1,162 @@
+#!/bin/sh
+# A whole run of the window over a big card (3 cameras x 3 runs, about 2 000
+# segments of three packets) against the same work done by a plain shell loop:
+# the joins by cat, the segments removed, then per joined run the same ffmpeg
+# conversion and the two duration probes, and the rename into place. Both start
+# from a fresh copy of the card, in alternating rounds. Reports the median of the
+# per-round ratios window/loop (goal <= 1.10) and the longest time the window's
+# event loop was blocked (goal < 0.2 s; nothing is excluded: the probes wait in
+# an event loop and Fully Automatic asks no questions).
+#
+# usage: bench/bigcard/run.sh PATH/TO/bench_bigcard [SCRATCH_PARENT] [ROUNDS]
+# Build with -DVELMOR_BUILD_BENCHMARKS=ON. The card stays in the page cache
+# (warm) and dirty data is synced before every timed run.
+set -eu
+
+bench=$1
+parent=${2:-${TMPDIR:-/tmp}}
+rounds=${3:-5}
+[ -x "$bench" ] || { echo "not executable: $bench" >&2; exit 2; }
+command -v ffmpeg > /dev/null || { echo "needs ffmpeg on PATH" >&2; exit 2; }
+
+scratch=$(mktemp -d "$parent/velmor-bigcard-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+card=$scratch/card
+work=$scratch/work
+mkdir "$card"
+
+echo "making the card in $card"
+: > "$scratch/manifest"
+i=0
+for camera in 0 1 2; do
+    for run in 7 12 0100; do
+        seconds=$(awk -v i=$i 'BEGIN { printf "%.2f", 2.58 + 0.05 * i }')
+        ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25 \
+            -f lavfi -i sine=frequency=440:sample_rate=48000 -t "$seconds" \
+            -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 64k -ac 1 -f mpegts "$scratch/recording.ts"
+        mkdir "$scratch/pieces"
+        (cd "$scratch/pieces" && split -b 564 -d -a 4 "$scratch/recording.ts" piece)
+        segments=
+        sequence=0
+        for piece in "$scratch"/pieces/piece*; do
+            name=cam${camera}_logger_${run}_$sequence.ts
+            mv "$piece" "$card/$name"
+            segments="$segments $name"
+            sequence=$((sequence + 1))
+        done
+        rmdir "$scratch/pieces"
+        echo "cam${camera}_$run$segments" >> "$scratch/manifest"
+        i=$((i + 1))
+    done
+done
+rm "$scratch/recording.ts"
+segment_count=$(ls "$card" | wc -l)
+echo "$segment_count segments in 9 runs"
+
+fresh_copy() {
+    rm -rf "$work"
+    cp -a "$card" "$work"
+    sync
+}
+
+now_us() {
+    echo $(( $(date +%s%N) / 1000 ))
+}
+
+# The same commands the window runs, one after another; the joins end at join_end.
+shell_loop() {
+    while read -r joined segments; do
+        (cd "$work" && cat $segments > "$joined.ts" && rm $segments)
+    done < "$scratch/manifest"
+    join_end=$(now_us)
+    while read -r joined segments; do
+        ffmpeg -i "$work/$joined.ts" -map 0 -c copy -f mp4 "$work/$joined.mp4.partial" < /dev/null > /dev/null 2>&1
+        ffmpeg -hide_banner -i "$work/$joined.ts" < /dev/null > /dev/null 2>&1 || :
+        ffmpeg -hide_banner -i "$work/$joined.mp4.partial" < /dev/null > /dev/null 2>&1 || :
+        mv "$work/$joined.mp4.partial" "$work/$joined.mp4"
+    done < "$scratch/manifest"
+}
+
+check_outputs() {
+    what=$1
+    mp4s=$(ls "$work" | grep -c '\.mp4$' || :)
+    left=$(ls "$work" | grep -c -e '_logger_' -e '\.partial$' || :)
+    [ "$mp4s" -eq 9 ] && [ "$left" -eq 0 ] \
+        || { echo "$what left $mp4s MP4s and $left segments or partials" >&2; exit 1; }
+}
+
+run_window() {
+    fresh_copy
+    QT_QPA_PLATFORM=offscreen "$bench" "$work" > "$scratch/window.out" 2> /dev/null \
+        || { cat "$scratch/window.out" >&2; exit 1; }
+    check_outputs window
+    run_us=$(awk '$1 == "run_ms" { printf "%d", $2 * 1000 }' "$scratch/window.out")
+    gap_ms=$(awk '$1 == "longest_gap_ms" { print $2 }' "$scratch/window.out")
+    join_us=$(awk '$1 == "join_stage_ms" { printf "%d", $2 * 1000 }' "$scratch/window.out")
+    echo "window $run_us" >> "$scratch/results"
+    echo "window_join $join_us" >> "$scratch/results"
+    echo "gap $gap_ms" >> "$scratch/results"
+    echo "stack $(awk '$1 == "deepest_stack_kib" { print $2 }' "$scratch/window.out")" >> "$scratch/results"
+    echo "  window ${run_us} us (joins ${join_us} us), longest gap ${gap_ms} ms:" \
+        "$(sed -n 's/^longest_gap_line_before //p' "$scratch/window.out")" \
+        "->" "$(sed -n 's/^longest_gap_line_after //p' "$scratch/window.out")"
+}
+
+run_loop() {
+    fresh_copy
+    start=$(now_us)
+    shell_loop
+    end=$(now_us)
+    check_outputs loop
+    echo "loop $((end - start))" >> "$scratch/results"
+    echo "loop_join $((join_end - start))" >> "$scratch/results"
+    echo "  loop   $((end - start)) us (joins $((join_end - start)) us)"
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 }
+        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# A warm-up of each, not counted: the first runs pay for loading ffmpeg and Qt.
+: > "$scratch/results"
+run_window > /dev/null
+run_loop > /dev/null
+: > "$scratch/results"
+
+round=1
+while [ "$round" -le "$rounds" ]; do
+    echo "round $round"
+    if [ $((round % 2)) -eq 1 ]; then
+        run_window
+        run_loop
+    else
+        run_loop
+        run_window
+    fi
+    round=$((round + 1))
+done
+
+window_us=$(awk '$1 == "window" { print $2 }' "$scratch/results" | median)
+loop_us=$(awk '$1 == "loop" { print $2 }' "$scratch/results" | median)
+ratio=$(awk '$1 == "window" { w[++nw] = $2 } $1 == "loop" { l[++nl] = $2 }
+    END { for (i = 1; i <= nw; i++) print w[i] / l[i] }' "$scratch/results" | median)
+# Per round: the joining stage (up to the video stage's first log line) and the rest.
+join_ratio=$(awk '$1 == "window_join" { w[++nw] = $2 } $1 == "loop_join" { l[++nl] = $2 }
+    END { for (i = 1; i <= nw; i++) print w[i] / l[i] }' "$scratch/results" | median)
+join_extra_us=$(awk '$1 == "window_join" { w[++nw] = $2 } $1 == "loop_join" { l[++nl] = $2 }
+    END { for (i = 1; i <= nw; i++) print w[i] - l[i] }' "$scratch/results" | median)
+rest_ratio=$(awk '$1 == "window" { w[++nw] = $2 } $1 == "window_join" { wj[++nwj] = $2 }
+    $1 == "loop" { l[++nl] = $2 } $1 == "loop_join" { lj[++nlj] = $2 }
+    END { for (i = 1; i <= nw; i++) print (w[i] - wj[i]) / (l[i] - lj[i]) }' "$scratch/results" | median)
+gap_median=$(awk '$1 == "gap" { print $2 }' "$scratch/results" | median)
+gap_max=$(awk '$1 == "gap" { print $2 }' "$scratch/results" | sort -n | tail -n 1)
+stack_max=$(awk '$1 == "stack" { print $2 }' "$scratch/results" | sort -n | tail -n 1)
+echo "$segment_count segments, $rounds rounds, warm page cache"
+echo "median window $window_us us, median loop $loop_us us," \
+    "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 1.10)"
+echo "joining: median of round ratios window/loop $(printf %.3f "$join_ratio")," \
+    "median extra $join_extra_us us; the rest: median of round ratios $(printf %.3f "$rest_ratio")"
+echo "longest event-loop gap: median $gap_median ms, worst $gap_max ms (goal < 200 ms)"
+echo "deepest stack seen by the timer: $stack_max KiB"
