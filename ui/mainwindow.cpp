@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
@@ -111,5 +112,11 @@ void MainWindow::updateLog(QString logMessage)
     end.insertText(logMessage);
     QScrollBar *const scrollBar = ui->logBrowser->verticalScrollBar();
     scrollBar->setSliderPosition(scrollBar->maximum());
+    // A text logged while an outer call handles events (a join worker's backlog)
+    // is shown by that call's pass; handling events again from here would nest
+    // one level deeper for every waiting text, until the stack runs out.
+    if (handlingLogEvents)
+        return;
+    const QScopedValueRollback<bool> handling(handlingLogEvents, true);
     QCoreApplication::processEvents();
 }

@@ -93,6 +93,8 @@ private:
     int failureCount = 0;
     // Set once the user chose to stop and quit: nothing new may start after it.
     bool stopRequested = false;
+    // An updateLog call further up the stack is handling pending events.
+    bool handlingLogEvents = false;
 
     // The whole-run tests shorten the stall budget and look at the run's state.
     friend class TestDirectoryRun;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -69,5 +70,6 @@ private:
 
     QList<QMessageBox::StandardButton> pendingAnswers;
     QTimer poll;
-    QMessageBox *lastAnswered = nullptr;
+    // Guarded: the next box may be built at the address of the last one.
+    QPointer<QMessageBox> lastAnswered;
 };

@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void fullyAutomaticWholeCard();
+    void longRunOfSmallSegments();
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -156,6 +157,37 @@ void TestBigCard::fullyAutomaticWholeCard()
         QVERIFY2(recorded > 0 && qAbs(converted - recorded) < 0.15,
                  qPrintable(QStringLiteral("%1.mp4: %2 s from a %3 s recording").arg(name).arg(converted).arg(recorded)));
     }
+}
+
+// A worker that copies faster than the window logs leaves a backlog of messages;
+// the window must work through it without nesting once per message. CTest also
+// runs this with a 1 MiB stack, the main thread's stack on Windows.
+void TestBigCard::longRunOfSmallSegments()
+{
+    const QString folder = scratch->path() + QStringLiteral("/long run");
+    QVERIFY(QDir().mkpath(folder));
+    const CardRun run{1, QStringLiteral("3"), 0, 25.0};
+    const QString recording = recordingPath(run);
+    QVERIFY(makeTransportStream(recording, run.seconds, false));
+    const int segments = int(QFileInfo(recording).size() / packetBytes / packetsPerSegment);
+    QVERIFY2(segments > 1500, qPrintable(QStringLiteral("only %1 segments").arg(segments)));
+    QStringList pieces;
+    for (int i = 0; i < segments; ++i)
+        pieces << folder + QLatin1Char('/') + segmentName(run, i);
+    QVERIFY(splitTransportStream(recording, pieces));
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    RUN_FOLDER(window, folder);
+
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    const QString log = logOf(window);
+    QCOMPARE(log.count(QStringLiteral(" to output stream\n")), segments);
+    QCOMPARE(log.count(QStringLiteral("\nRemoving cam1_logger_3_")), segments);
+    QCOMPARE(readFile(folder + QStringLiteral("/cam1_3.ts")), readFile(recording));
+    const double converted = probeMedia(folder + QStringLiteral("/cam1_3.mp4")).seconds;
+    QVERIFY2(qAbs(converted - probeMedia(recording).seconds) < 0.15, qPrintable(QString::number(converted)));
 }
 
 QTEST_MAIN(TestBigCard)
