@@ -31,18 +31,7 @@ void MainWindow::convertAudioFiles()
     }
 
     updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
-    for (const QString &name : qAsConst(audioFiles)) {
-        qDebug() << "Processing " << name;
-        const QString inputPath = directoryPath() + name;
-        const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
-        if (!checkOverwrite(outputPath))
-            continue;
-        const QString partialPath = partialPathFor(outputPath);
-        QFile::remove(partialPath);
-        const QStringList arguments = audioConversionArguments(inputPath, partialPath);
-        qDebug() << "Adding to queue: " << toolPath << arguments;
-        audioJobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});
-    }
+    queueConversions(audioFiles, QStringLiteral(".wav"), toolPath, audioJobs, audioConversionArguments);
     if (stopRequested)
         return;
     qDebug() << "Starting queue";
@@ -63,11 +52,8 @@ void MainWindow::completedAudioConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
     const QString partialPath = partialPathFor(outputPath);
 
-    if (!QFile::exists(partialPath)) {
-        updateLog(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n'));
-        ++failureCount;
+    if (!partialOutputWritten(name, partialPath))
         return;
-    }
     if (stopRequested) {
         QFile::remove(partialPath);
         return;

@@ -1,6 +1,37 @@
 #include "ui/mainwindow.h"
 
+#include "convert/conversionarguments.h"
+#include "ui/folderpaths.h"
+
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+
+void MainWindow::queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
+                                  QList<Job> &jobs, const ArgumentBuilder &argumentsFor)
+{
+    for (const QString &name : names) {
+        qDebug() << "Processing " << name;
+        const QString inputPath = directoryPath() + name;
+        const QString outputPath = outputPathFor(directoryPath(), name, extension);
+        if (!checkOverwrite(outputPath))
+            continue;
+        const QString partialPath = partialPathFor(outputPath);
+        QFile::remove(partialPath);
+        const QStringList arguments = argumentsFor(inputPath, partialPath);
+        qDebug() << "Adding to queue: " << toolPath << arguments;
+        jobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});
+    }
+}
+
+bool MainWindow::partialOutputWritten(const QString &fileName, const QString &partialPath)
+{
+    if (QFile::exists(partialPath))
+        return true;
+    updateLog(QStringLiteral("Failed to convert ") + fileName + QLatin1Char('\n'));
+    ++failureCount;
+    return false;
+}
 
 void MainWindow::renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath)
 {

@@ -42,18 +42,11 @@ void MainWindow::convertVideoFiles()
     }
 
     updateLog(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
-    for (const QString &name : qAsConst(videoFiles)) {
-        qDebug() << "Processing " << name;
-        const QString inputPath = directoryPath() + name;
-        const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
-        if (!checkOverwrite(outputPath))
-            continue;
-        const QString partialPath = partialPathFor(outputPath);
-        QFile::remove(partialPath);
-        const QStringList arguments = videoConversionArguments(inputPath, partialPath, !flightCamAudioFiles.isEmpty());
-        qDebug() << "Adding to queue: " << toolPath << arguments;
-        videoJobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});
-    }
+    const bool dropAudio = !flightCamAudioFiles.isEmpty();
+    queueConversions(videoFiles, QStringLiteral(".mp4"), toolPath, videoJobs,
+                     [dropAudio](const QString &input, const QString &partial) {
+                         return videoConversionArguments(input, partial, dropAudio);
+                     });
     if (stopRequested)
         return;
     qDebug() << "Starting queue";
@@ -74,11 +67,8 @@ void MainWindow::completedVideoConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
     const QString partialPath = partialPathFor(outputPath);
 
-    if (!QFile::exists(partialPath)) {
-        updateLog(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n'));
-        ++failureCount;
+    if (!partialOutputWritten(name, partialPath))
         return;
-    }
     const bool accepted = verifyConversion(name, sourcePath, partialPath);
     if (!accepted || stopRequested) {
         QFile::remove(partialPath);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Concatenate;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -68,6 +70,12 @@ private:
     void makeConnections();
     // False when the verification rejected the MP4; logs the verdict's line.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath);
+    using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
+    // Asks about each output and queues a job for every file that may be written.
+    void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
+                          QList<Job> &jobs, const ArgumentBuilder &argumentsFor);
+    // False, logged and counted when the tool left no output at all.
+    bool partialOutputWritten(const QString &fileName, const QString &partialPath);
     // Gives a checked output its final name; a failure is logged and counted.
     void renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath);
     // Waits for the current join worker's thread, then deletes the worker.
