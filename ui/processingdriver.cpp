@@ -35,6 +35,14 @@ void MainWindow::on_startButton_clicked()
     failedJoins.clear();
     toolMissingReported = false;
 
+    // A card pulled out after it was chosen lists as empty; that is no success.
+    const QFileInfo folder(folderText);
+    if (!folder.isDir() || !folder.isReadable()) {
+        updateLog(QStringLiteral("ERROR: the folder ") + folderText
+                  + QStringLiteral(" cannot be read - nothing in it was converted.\n"));
+        ++failureCount;
+    }
+
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
     for (const QString &name : wavFiles) {
         if (name.contains(QLatin1String("flight_cam")))

@@ -25,6 +25,7 @@ private slots:
 
     void unsplitRecordingAndAudio();
     void emptyFolderFieldIsRefused();
+    void vanishedFolderIsNoSuccess();
     void listingRules();
     void flightCamAudioDropsVideoAudio_data();
     void flightCamAudioDropsVideoAudio();
@@ -129,6 +130,20 @@ void TestDirectoryRun::emptyFolderFieldIsRefused()
     QCOMPARE(logOf(window), QString());
     QCOMPARE(statusOf(window), QStringLiteral("Idle"));
     QVERIFY(child<QPushButton>(window, "startButton")->isEnabled());
+}
+
+void TestDirectoryRun::vanishedFolderIsNoSuccess()
+{
+    MainWindow window;
+    window.show();
+    // The card was pulled out after it was chosen.
+    const QString gone = card + QStringLiteral("/pulled out");
+    RUN_FOLDER(window, gone);
+
+    QVERIFY2(logOf(window).contains(QStringLiteral("ERROR: the folder ") + gone
+                                    + QStringLiteral(" cannot be read - nothing in it was converted.\n")),
+             qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
 }
 
 void TestDirectoryRun::listingRules()
