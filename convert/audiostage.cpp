@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "convert/conversionarguments.h"
+#include "convert/conversionoutput.h"
 #include "convert/wavcheck.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
@@ -52,7 +53,8 @@ void MainWindow::completedAudioConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
     const QString partialPath = partialPathFor(outputPath);
 
-    if (!partialOutputWritten(name, partialPath))
+    const QString reason = toolFailureReason(audioLauncher, audioJobs.at(count), sourcePath);
+    if (!partialOutputWritten(name, partialPath, reason))
         return;
     if (stopRequested) {
         QFile::remove(partialPath);
@@ -63,9 +65,10 @@ void MainWindow::completedAudioConversion(int count)
     const qint64 expected = expectedWavDataBytes(QFileInfo(sourcePath).size());
     const qint64 got = wavDataChunkBytes(partialPath);
     if (got != expected) {
-        updateLog(QStringLiteral("Failed to convert ") + name + QStringLiteral(" - the wav holds ")
-                  + QString::number(qMax<qint64>(got, 0)) + QStringLiteral(" of ") + QString::number(expected)
-                  + QStringLiteral(" bytes of audio\n"));
+        updateLog(withFailureReason(QStringLiteral("Failed to convert ") + name + QStringLiteral(" - the wav holds ")
+                                        + QString::number(qMax<qint64>(got, 0)) + QStringLiteral(" of ")
+                                        + QString::number(expected) + QStringLiteral(" bytes of audio\n"),
+                                    reason));
         QFile::remove(partialPath);
         ++failureCount;
         return;

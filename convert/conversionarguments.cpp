@@ -7,13 +7,34 @@ QString partialPathFor(const QString &path)
 
 QStringList videoConversionArguments(const QString &inputPath, const QString &outputPath, bool dropAudio)
 {
+    return videoConversionArguments(inputPath, outputPath, dropAudio, false);
+}
+
+QStringList videoConversionArguments(const QString &inputPath, const QString &outputPath, bool dropAudio,
+                                     bool hvc1SampleEntry)
+{
     QStringList arguments{QStringLiteral("-i"), inputPath,
                           QStringLiteral("-map"), QStringLiteral("0"),
                           QStringLiteral("-c"), QStringLiteral("copy")};
     if (dropAudio)
         arguments << QStringLiteral("-an");
+    if (hvc1SampleEntry)
+        arguments << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
     arguments << QStringLiteral("-f") << QStringLiteral("mp4") << outputPath;
     return arguments;
+}
+
+QStringList withInputStreamLeftOut(const QStringList &arguments, int inputIndex)
+{
+    QStringList narrowed = arguments;
+    for (int i = 0; i + 1 < narrowed.size(); ++i) {
+        if (narrowed.at(i) == QLatin1String("-map") && narrowed.at(i + 1) == QLatin1String("0")) {
+            narrowed.insert(i + 2, QStringLiteral("-map"));
+            narrowed.insert(i + 3, QStringLiteral("-0:") + QString::number(inputIndex));
+            break;
+        }
+    }
+    return narrowed;
 }
 
 QStringList audioConversionArguments(const QString &inputPath, const QString &outputPath)

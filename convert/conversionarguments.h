@@ -8,6 +8,12 @@ QString partialPathFor(const QString &path);
 
 // A stream copy into MP4; the container is named because the ".partial" name hides it.
 QStringList videoConversionArguments(const QString &inputPath, const QString &outputPath, bool dropAudio);
+// The same, with the "hvc1" sample entry for HEVC video, without which some players refuse the MP4.
+QStringList videoConversionArguments(const QString &inputPath, const QString &outputPath, bool dropAudio,
+                                     bool hvc1SampleEntry);
+
+// A video conversion's arguments that also leave out one input stream; the rest stays as it was.
+QStringList withInputStreamLeftOut(const QStringList &arguments, int inputIndex);
 
 // Headerless s16le, 16 kHz mono in, WAV out; the input carries no header to describe itself.
 QStringList audioConversionArguments(const QString &inputPath, const QString &outputPath);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "convert/conversionarguments.h"
+#include "convert/conversionoutput.h"
 #include "ui/folderpaths.h"
 
 #include <QDebug>
@@ -24,11 +25,12 @@ void MainWindow::queueConversions(const QStringList &names, const QString &exten
     }
 }
 
-bool MainWindow::partialOutputWritten(const QString &fileName, const QString &partialPath)
+bool MainWindow::partialOutputWritten(const QString &fileName, const QString &partialPath,
+                                      const QString &failureReason)
 {
     if (QFile::exists(partialPath))
         return true;
-    updateLog(QStringLiteral("Failed to convert ") + fileName + QLatin1Char('\n'));
+    updateLog(withFailureReason(QStringLiteral("Failed to convert ") + fileName + QLatin1Char('\n'), failureReason));
     ++failureCount;
     return false;
 }

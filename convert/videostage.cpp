@@ -4,6 +4,7 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/mp4verification.h"
+#include "convert/transportstreampackets.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
 
@@ -42,10 +43,11 @@ void MainWindow::convertVideoFiles()
     }
 
     updateLog(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
+    videoStreamsLeftOut.clear();
     const bool dropAudio = !flightCamAudioFiles.isEmpty();
     queueConversions(videoFiles, QStringLiteral(".mp4"), toolPath, videoJobs,
                      [dropAudio](const QString &input, const QString &partial) {
-                         return videoConversionArguments(input, partial, dropAudio);
+                         return videoConversionArguments(input, partial, dropAudio, hasOnlyHevcVideo(input));
                      });
     if (stopRequested)
         return;
@@ -56,6 +58,9 @@ void MainWindow::convertVideoFiles()
 void MainWindow::newVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::newVideoConversion() - Signal handler for start of new file conversion";
+    // A second run without the streams the MP4 refused is still the same conversion.
+    if (videoStreamsLeftOut.contains(count))
+        return;
     updateLog(QStringLiteral("Converting ") + videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
 }
 
@@ -67,9 +72,13 @@ void MainWindow::completedVideoConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
     const QString partialPath = partialPathFor(outputPath);
 
-    if (!partialOutputWritten(name, partialPath))
+    if (handledStreamRefusal(count, partialPath))
         return;
-    const bool accepted = verifyConversion(name, sourcePath, partialPath);
+    const QString reason = toolFailureReason(videoLauncher, videoJobs.at(count), sourcePath);
+    if (!partialOutputWritten(name, partialPath, reason))
+        return;
+    logStreamsLeftOut(count);
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason);
     if (!accepted || stopRequested) {
         QFile::remove(partialPath);
         if (!accepted)
@@ -80,15 +89,17 @@ void MainWindow::completedVideoConversion(int count)
     renameIntoPlace(name, partialPath, outputPath);
 }
 
-bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath)
+bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
+                                  qint64 keptSourceBytes, const QString &failureReason)
 {
     const double sourceSeconds = probeDuration(sourcePath);
     const double outputSeconds = probeDuration(partialPath);
-    const qint64 sourceBytes = QFileInfo(sourcePath).size();
+    const qint64 sourceBytes = keptSourceBytes;
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
+    const bool accepted = verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;
     const QString line = verdictLogLine(verdict, fileName, sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     if (!line.isEmpty())
-        updateLog(line);
-    return verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;
+        updateLog(accepted ? line : withFailureReason(line, failureReason));
+    return accepted;
 }

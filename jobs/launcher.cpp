@@ -117,7 +117,7 @@ void Launcher::endJob(bool failedToStart)
 {
     qDebug() << "Process" << process->program() << "with arguments" << process->arguments() << "done";
     qDebug() << "Exit code is:" << process->exitCode();
-    qDebug().noquote() << "Returned data:" << QString::fromLocal8Bit(process->readAll());
+    qDebug().noquote() << "Returned data:" << keepEndedResult();
     qDebug() << "--------------------------------------";
     emit jobEnded(jobIndex);
     if (stopped)
@@ -149,4 +149,22 @@ void Launcher::killStalled(QProcess *stalled, const QString &inputFile)
     qDebug() << "Process stalled, killing:" << stalled->program();
     emit jobTimedOut(inputFile);
     stalled->kill();
+}
+
+QString Launcher::keepEndedResult()
+{
+    endedOutput = QString::fromLocal8Bit(process->readAll());
+    endedNonZero = process->exitStatus() == QProcess::NormalExit && process->exitCode() != 0;
+    return endedOutput;
+}
+
+bool Launcher::runAgain(const Job &job)
+{
+    // Between a job's end and the next start the ended process is still held.
+    if (stopped || !process || process->state() != QProcess::NotRunning)
+        return false;
+    jobQueue.prepend(job);
+    // endJob steps past the ended position once its jobEnded handlers return.
+    --jobIndex;
+    return true;
 }

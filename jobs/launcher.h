@@ -29,6 +29,17 @@ public:
     // tests need not wait a quarter of an hour.
     void setStallBudget(std::function<int(qint64)> budgetMilliseconds);
 
+    // What the job that just ended wrote (standard error merged in) and how it
+    // exited; meant for the handlers of jobEnded, valid until the next job ends.
+    const QString &endedJobOutput() const { return endedOutput; }
+    // True only for a normal exit with a code other than 0.
+    bool endedJobExitedNonZero() const { return endedNonZero; }
+
+    // From a jobEnded handler only: runs job next, under the same position, so
+    // that the owner sees jobStarted and jobEnded for that position once more.
+    // False when there is no ended job to repeat or the launcher has stopped.
+    bool runAgain(const Job &job);
+
 signals:
     void launcherStarted();
     void jobStarted(int);
@@ -42,6 +53,7 @@ private:
     void continueBatch();
     void endJob(bool failedToStart);
     void killStalled(QProcess *stalled, const QString &inputFile);
+    QString keepEndedResult();
 
     QList<Job> jobQueue;
     QProcess *process = nullptr;
@@ -49,4 +61,6 @@ private:
     std::function<int(qint64)> stallBudget;
     bool nextStartQueued = false;
     bool stopped = false;
+    QString endedOutput;
+    bool endedNonZero = false;
 };

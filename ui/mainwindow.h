@@ -1,11 +1,13 @@
 #pragma once
 
+#include "convert/conversionoutput.h"
 #include "jobs/job.h"
 #include "jobs/launcher.h"
 #include "join/splitrun.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -68,16 +70,28 @@ private:
 
     void selectFolder(const QString &folder);
     void makeConnections();
-    // False when the verification rejected the MP4; logs the verdict's line.
-    bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath);
+    // False when the verification rejected the MP4; logs the verdict's line, with
+    // failureReason after a rejection. The source's size counts only keptSourceBytes.
+    bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
+                          qint64 keptSourceBytes, const QString &failureReason);
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
                           QList<Job> &jobs, const ArgumentBuilder &argumentsFor);
-    // False, logged and counted when the tool left no output at all.
-    bool partialOutputWritten(const QString &fileName, const QString &partialPath);
+    // False, logged (with failureReason) and counted when the tool left no output at all.
+    bool partialOutputWritten(const QString &fileName, const QString &partialPath,
+                              const QString &failureReason = QString());
     // Gives a checked output its final name; a failure is logged and counted.
     void renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath);
+    // When the MP4 refused streams of this video job: runs the job again without
+    // them, or logs and counts why that cannot help. True when it dealt with the job.
+    bool handledStreamRefusal(int count, const QString &partialPath);
+    // One note for each stream this video job's MP4 was made without.
+    void logStreamsLeftOut(int count);
+    // The source's bytes less those of the streams its MP4 was not meant to hold.
+    qint64 keptSourceBytes(int count, const QString &sourcePath) const;
+    // "ffmpeg: <its last error line>" after a run that exited non-zero, else empty.
+    QString toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const;
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;
@@ -99,6 +113,8 @@ private:
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
     int failureCount = 0;
+    // By video job position: the input streams left out because the MP4 cannot hold them.
+    QMap<int, QList<ListedStream>> videoStreamsLeftOut;
     // Set once the user chose to stop and quit: nothing new may start after it.
     bool stopRequested = false;
     // An updateLog call further up the stack is handling pending events.

@@ -1,0 +1,82 @@
+// Streams an MP4 cannot hold: converting again without them, saying so, and
+// judging the MP4 by what it was meant to keep. Also the tool's own word on a failure.
+#include "ui/mainwindow.h"
+
+#include "convert/conversionarguments.h"
+#include "convert/conversionoutput.h"
+#include "convert/transportstreampackets.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
+{
+    QList<int> leftOut;
+    for (const ListedStream &stream : videoStreamsLeftOut.value(count))
+        leftOut << stream.index;
+    const StreamRefusalOutcome outcome = streamRefusalOutcome(videoLauncher.endedJobOutput(), leftOut);
+    if (outcome.leaveOut.isEmpty() && outcome.failure.isEmpty())
+        return false;
+
+    // The refused run leaves an empty MP4 behind, and the tool would ask before replacing it.
+    QFile::remove(partialPath);
+    const Job &job = videoJobs.at(count);
+    if (!outcome.failure.isEmpty()) {
+        updateLog(QStringLiteral("Failed to convert ") + job.inputFile + QStringLiteral(" - ") + outcome.failure
+                  + QLatin1Char('\n'));
+        ++failureCount;
+        return true;
+    }
+
+    Job narrowed = job;
+    for (const ListedStream &stream : outcome.leaveOut)
+        narrowed.arguments = withInputStreamLeftOut(narrowed.arguments, stream.index);
+    qDebug() << "Converting again without streams the MP4 cannot hold: " << narrowed.arguments;
+    if (stopRequested || !videoLauncher.runAgain(narrowed))
+        return true;
+    videoJobs[count] = narrowed;
+    videoStreamsLeftOut[count] << outcome.leaveOut;
+    return true;
+}
+
+void MainWindow::logStreamsLeftOut(int count)
+{
+    const QString name = videoJobs.at(count).inputFile;
+    for (const ListedStream &stream : videoStreamsLeftOut.value(count)) {
+        updateLog(QStringLiteral("NOTE: ") + name + QStringLiteral(" - its ") + stream.kind.toLower()
+                  + QStringLiteral(" stream #") + QString::number(stream.index) + QStringLiteral(" (") + stream.codec
+                  + QStringLiteral(") cannot be stored in an MP4 and was left out; ") + name
+                  + QStringLiteral(" keeps it\n"));
+    }
+}
+
+qint64 MainWindow::keptSourceBytes(int count, const QString &sourcePath) const
+{
+    const qint64 sourceBytes = QFileInfo(sourcePath).size();
+    QSet<int> leftOutPids;
+    for (const ListedStream &stream : videoStreamsLeftOut.value(count))
+        leftOutPids << stream.pid;
+    if (videoJobs.at(count).arguments.contains(QStringLiteral("-an"))) {
+        for (const ListedStream &stream : listedInputStreams(videoLauncher.endedJobOutput())) {
+            if (stream.kind == QLatin1String("Audio"))
+                leftOutPids << stream.pid;
+        }
+    }
+    leftOutPids.remove(-1);
+    if (leftOutPids.isEmpty())
+        return sourceBytes;
+    const qint64 leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids);
+    return leftOutBytes > 0 && leftOutBytes < sourceBytes ? sourceBytes - leftOutBytes : sourceBytes;
+}
+
+QString MainWindow::toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const
+{
+    if (!launcher.endedJobExitedNonZero())
+        return QString();
+    const QString line = lastToolErrorLine(launcher.endedJobOutput(), inputPath);
+    if (line.isEmpty())
+        return QString();
+    return QFileInfo(job.program).completeBaseName() + QStringLiteral(": ") + line;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// Reading a transport stream's own 188-byte packets, without the conversion tool.
+
+// Bytes in whole packets whose PID is in pids. Bytes between packets (a damaged
+// stretch) belong to no PID.
+qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids);
+
+// The same for a file, read through a memory map; -1 when it cannot be read.
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids);
+
+struct ProgramStream
+{
+    int pid = -1;
+    int streamType = -1; // as the program map table gives it, e.g. 0x24 for HEVC
+
+    bool operator==(const ProgramStream &other) const
+    {
+        return pid == other.pid && streamType == other.streamType;
+    }
+};
+
+// The elementary streams of the first program, from the first program map table
+// in data; empty when there is none.
+QList<ProgramStream> programStreams(const QByteArray &data);
+
+// True when the first program's video is HEVC and nothing else, so that every
+// video stream may carry the "hvc1" sample entry. Reads the start of the file.
+bool hasOnlyHevcVideo(const QString &path);
