@@ -102,6 +102,160 @@ bool splitTransportStream(const QString &sourcePath, const QStringList &piecePat
     return true;
 }
 
+namespace {
+
+quint32 mpegCrc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : data) {
+        crc ^= quint32(uchar(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+int pidOf(const QByteArray &stream, qint64 at)
+{
+    return ((uchar(stream.at(at + 1)) & 0x1F) << 8) | uchar(stream.at(at + 2));
+}
+
+// The program map table section of one packet with the PID's entry replaced, or an
+// empty array when the packet holds no such table.
+QByteArray rewrittenSection(const QByteArray &packet, int pid, int streamType, const QByteArray &descriptors,
+                            int *sectionOffset)
+{
+    if (!(uchar(packet.at(1)) & 0x40))
+        return QByteArray();
+    int at = 4;
+    if (uchar(packet.at(3)) & 0x20)
+        at += 1 + uchar(packet.at(4));
+    if (at >= packet.size())
+        return QByteArray();
+    at += 1 + uchar(packet.at(at));
+    if (at + 12 >= packet.size())
+        return QByteArray();
+    *sectionOffset = at;
+    const QByteArray section = packet.mid(at);
+    if (uchar(section.at(0)) != 0x02)
+        return QByteArray();
+    const int sectionLength = ((uchar(section.at(1)) & 0x0F) << 8) | uchar(section.at(2));
+    if (3 + sectionLength > section.size())
+        return QByteArray();
+    const QByteArray body = section.left(3 + sectionLength - 4);
+    const int programInfoLength = ((uchar(body.at(10)) & 0x0F) << 8) | uchar(body.at(11));
+    QByteArray rewritten = body.left(12 + programInfoLength);
+    bool found = false;
+    for (int entry = 12 + programInfoLength; entry + 5 <= body.size();) {
+        const int infoLength = ((uchar(body.at(entry + 3)) & 0x0F) << 8) | uchar(body.at(entry + 4));
+        if (pidOf(body, entry) == pid) {
+            rewritten += char(streamType);
+            rewritten += body.mid(entry + 1, 2);
+            rewritten += char(0xF0 | (descriptors.size() >> 8));
+            rewritten += char(descriptors.size() & 0xFF);
+            rewritten += descriptors;
+            found = true;
+        } else {
+            rewritten += body.mid(entry, 5 + infoLength);
+        }
+        entry += 5 + infoLength;
+    }
+    if (!found)
+        return QByteArray();
+    const int newLength = rewritten.size() - 3 + 4;
+    rewritten[1] = char((uchar(rewritten.at(1)) & 0xF0) | (newLength >> 8));
+    rewritten[2] = char(newLength & 0xFF);
+    const quint32 crc = mpegCrc32(rewritten);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        rewritten += char((crc >> shift) & 0xFF);
+    return rewritten;
+}
+
+} // namespace
+
+bool rewriteProgramMapEntry(const QString &path, int pid, int streamType, const QByteArray &descriptors)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray stream = file.readAll();
+    int rewrittenTables = 0;
+    for (qint64 at = 0; at + packetBytes <= stream.size(); at += packetBytes) {
+        if (stream.at(at) != 0x47 || pidOf(stream, at) == pid)
+            continue;
+        int sectionOffset = 0;
+        const QByteArray packet = stream.mid(at, packetBytes);
+        const QByteArray section = rewrittenSection(packet, pid, streamType, descriptors, &sectionOffset);
+        if (section.isEmpty() || sectionOffset + section.size() > packetBytes)
+            continue;
+        QByteArray replaced = packet.left(sectionOffset) + section;
+        replaced += QByteArray(packetBytes - replaced.size(), char(0xFF));
+        stream.replace(at, packetBytes, replaced);
+        ++rewrittenTables;
+    }
+    return rewrittenTables > 0 && file.seek(0) && file.write(stream) == stream.size();
+}
+
+QByteArray klvMetadataChunks(int count)
+{
+    // A UAS datalink local set key, then a long-form BER length and the value.
+    const QByteArray key = QByteArray::fromHex("060E2B34020B01010E01030101000000");
+    constexpr int chunkBytes = 1024;
+    constexpr int headerBytes = 5;
+    const int valueBytes = chunkBytes - headerBytes - key.size() - 3;
+    QByteArray chunks;
+    for (int i = 0; i < count; ++i) {
+        const int cellBytes = chunkBytes - headerBytes;
+        // service 0, sequence number, one whole cell with random access, its length
+        chunks += char(0);
+        chunks += char(i & 0xFF);
+        chunks += char(0xDF);
+        chunks += char(cellBytes >> 8);
+        chunks += char(cellBytes & 0xFF);
+        chunks += key;
+        chunks += char(0x82);
+        chunks += char(valueBytes >> 8);
+        chunks += char(valueBytes & 0xFF);
+        for (int k = 0; k < valueBytes; ++k)
+            chunks += char((i * 7 + k) & 0xFF);
+    }
+    return chunks;
+}
+
+bool nullOutMiddle(const QString &path, double share)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray stream = file.readAll();
+    const qint64 packets = stream.size() / packetBytes;
+    const qint64 first = qint64(packets * (1 - share) / 2);
+    const qint64 last = first + qint64(packets * share);
+    QByteArray nullPacket(packetBytes, char(0xFF));
+    nullPacket[0] = 0x47;
+    nullPacket[1] = 0x1F;
+    nullPacket[2] = char(0xFF);
+    nullPacket[3] = 0x10;
+    for (qint64 packet = first; packet < last; ++packet)
+        stream.replace(packet * packetBytes, packetBytes, nullPacket);
+    return last > first && file.seek(0) && file.write(stream) == stream.size();
+}
+
+int videoPacketCount(const QString &path)
+{
+    QByteArray count;
+    if (!runTool(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                  QStringLiteral("v:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                  QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
+                 &count))
+        return -1;
+    // A transport stream lists its streams once more under its program.
+    bool ok = false;
+    const int packets = count.trimmed().split('\n').first().trimmed().toInt(&ok);
+    return ok ? packets : -1;
+}
+
 MediaInfo probeMedia(const QString &path)
 {
     QByteArray json;
@@ -123,6 +277,7 @@ MediaInfo probeMedia(const QString &path)
         const QString kind = stream.value(QStringLiteral("codec_type")).toString();
         info.streamKinds << kind;
         info.codecNames << stream.value(QStringLiteral("codec_name")).toString();
+        info.codecTags << stream.value(QStringLiteral("codec_tag_string")).toString();
         if (kind == QLatin1String("audio") && info.sampleRate == 0) {
             info.sampleRate = stream.value(QStringLiteral("sample_rate")).toString().toInt();
             info.channels = stream.value(QStringLiteral("channels")).toInt();

@@ -22,6 +22,23 @@ bool runFfmpeg(const QStringList &arguments);
 // pieces or a file cannot be read or written.
 bool splitTransportStream(const QString &sourcePath, const QStringList &piecePaths);
 
+// Rewrites one PID's entry in every program map table of a transport stream: its
+// stream type and descriptors, with the section length and CRC32 made right again.
+// False when no table lists the PID or the file cannot be rewritten.
+bool rewriteProgramMapEntry(const QString &path, int pid, int streamType, const QByteArray &descriptors);
+
+// The body of a "-f data" input for a metadata stream of type 0x15: count chunks
+// of 1024 bytes, the size in which ffmpeg reads such input, each one PES payload
+// that starts with the 5-byte metadata access-unit header and holds one KLV packet.
+QByteArray klvMetadataChunks(int count);
+
+// Overwrites the middle share of a transport stream's packets with null packets,
+// as a recorder that lost most of a recording but kept its start and end does.
+bool nullOutMiddle(const QString &path, double share);
+
+// ffprobe's count of the packets of a file's first video stream; -1 when unreadable.
+int videoPacketCount(const QString &path);
+
 struct MediaInfo
 {
     double seconds = -1;      // container duration; -1 when unreadable
@@ -29,6 +46,7 @@ struct MediaInfo
     QString formatName;       // as ffprobe names it, e.g. "mpegts" or "wav"
     QStringList streamKinds;  // "video", "audio", ... in stream order
     QStringList codecNames;   // in stream order
+    QStringList codecTags;    // e.g. "hvc1", in stream order
     int sampleRate = 0;       // of the first audio stream
     int channels = 0;         // of the first audio stream
 };
