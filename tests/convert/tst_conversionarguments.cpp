@@ -12,6 +12,8 @@ class TestConversionArguments : public QObject
 private slots:
     void videoConversionArguments_data();
     void videoConversionArguments();
+    void withInputStreamLeftOut_data();
+    void withInputStreamLeftOut();
     void audioConversionArguments_data();
     void audioConversionArguments();
     void partialPathFor_data();
@@ -26,20 +28,29 @@ void TestConversionArguments::videoConversionArguments_data()
     QTest::addColumn<QString>("inputPath");
     QTest::addColumn<QString>("outputPath");
     QTest::addColumn<bool>("dropAudio");
+    QTest::addColumn<bool>("hvc1");
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("with audio")
-        << "D:/card/cam0_12.ts" << "D:/card/cam0_12.mp4.partial" << false
+        << "D:/card/cam0_12.ts" << "D:/card/cam0_12.mp4.partial" << false << false
         << QStringList{"-i", "D:/card/cam0_12.ts", "-map", "0", "-c", "copy", "-f", "mp4",
                        "D:/card/cam0_12.mp4.partial"};
     QTest::newRow("audio dropped")
-        << "D:/card/cam0_12.ts" << "D:/card/cam0_12.mp4.partial" << true
+        << "D:/card/cam0_12.ts" << "D:/card/cam0_12.mp4.partial" << true << false
         << QStringList{"-i", "D:/card/cam0_12.ts", "-map", "0", "-c", "copy", "-an", "-f", "mp4",
                        "D:/card/cam0_12.mp4.partial"};
     QTest::newRow("paths with blanks stay single items")
-        << "D:/my card/cam 1_7.ts" << "D:/my card/cam 1_7.mp4.partial" << true
+        << "D:/my card/cam 1_7.ts" << "D:/my card/cam 1_7.mp4.partial" << true << false
         << QStringList{"-i", "D:/my card/cam 1_7.ts", "-map", "0", "-c", "copy", "-an", "-f", "mp4",
                        "D:/my card/cam 1_7.mp4.partial"};
+    QTest::newRow("HEVC")
+        << "D:/card/cam0_12.ts" << "D:/card/cam0_12.mp4.partial" << false << true
+        << QStringList{"-i", "D:/card/cam0_12.ts", "-map", "0", "-c", "copy", "-tag:v", "hvc1", "-f", "mp4",
+                       "D:/card/cam0_12.mp4.partial"};
+    QTest::newRow("HEVC, audio dropped")
+        << "D:/card/cam0_12.ts" << "D:/card/cam0_12.mp4.partial" << true << true
+        << QStringList{"-i", "D:/card/cam0_12.ts", "-map", "0", "-c", "copy", "-an", "-tag:v", "hvc1", "-f", "mp4",
+                       "D:/card/cam0_12.mp4.partial"};
 }
 
 void TestConversionArguments::videoConversionArguments()
@@ -47,9 +58,49 @@ void TestConversionArguments::videoConversionArguments()
     QFETCH(QString, inputPath);
     QFETCH(QString, outputPath);
     QFETCH(bool, dropAudio);
+    QFETCH(bool, hvc1);
     QFETCH(QStringList, arguments);
 
-    QCOMPARE(::videoConversionArguments(inputPath, outputPath, dropAudio), arguments);
+    if (!hvc1)
+        QCOMPARE(::videoConversionArguments(inputPath, outputPath, dropAudio), arguments);
+    QCOMPARE(::videoConversionArguments(inputPath, outputPath, dropAudio, hvc1), arguments);
+}
+
+void TestConversionArguments::withInputStreamLeftOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("leftOut");
+    QTest::addColumn<QStringList>("narrowed");
+
+    const QStringList plain{"-i", "in.ts", "-map", "0", "-c", "copy", "-f", "mp4", "out.partial"};
+    const QStringList tagged{"-i", "in.ts", "-map", "0", "-c", "copy", "-an", "-tag:v", "hvc1", "-f", "mp4",
+                             "out.partial"};
+    QTest::newRow("one stream") << plain << QList<int>{2}
+                                << QStringList{"-i", "in.ts", "-map", "0", "-map", "-0:2", "-c", "copy", "-f", "mp4",
+                                               "out.partial"};
+    QTest::newRow("two streams, in the order they were refused")
+        << plain << QList<int>{3, 1}
+        << QStringList{"-i", "in.ts", "-map", "0", "-map", "-0:1", "-map", "-0:3", "-c", "copy", "-f", "mp4",
+                       "out.partial"};
+    QTest::newRow("the rest stays as it was")
+        << tagged << QList<int>{2}
+        << QStringList{"-i", "in.ts", "-map", "0", "-map", "-0:2", "-c", "copy", "-an", "-tag:v", "hvc1", "-f",
+                       "mp4", "out.partial"};
+    QTest::newRow("an input path named 0 is no map")
+        << QStringList{"-i", "0", "-map", "0", "-c", "copy", "-f", "mp4", "out.partial"} << QList<int>{4}
+        << QStringList{"-i", "0", "-map", "0", "-map", "-0:4", "-c", "copy", "-f", "mp4", "out.partial"};
+}
+
+void TestConversionArguments::withInputStreamLeftOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, leftOut);
+    QFETCH(QStringList, narrowed);
+
+    QStringList result = arguments;
+    for (const int index : leftOut)
+        result = ::withInputStreamLeftOut(result, index);
+    QCOMPARE(result, narrowed);
 }
 
 void TestConversionArguments::audioConversionArguments_data()

@@ -1,0 +1,144 @@
+#include "convert/conversionoutput.h"
+
+#include <QFile>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ListedStream)
+Q_DECLARE_METATYPE(QList<ListedStream>)
+
+namespace {
+
+// What the real ffmpeg printed for one conversion, kept in data/.
+QString capturedOutput(const QString &fileName)
+{
+    QFile file(QFINDTESTDATA("data/" + fileName));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+const ListedStream klv{2, 0x102, QStringLiteral("Data"), QStringLiteral("klv")};
+const ListedStream subtitles{3, 0x103, QStringLiteral("Subtitle"), QStringLiteral("dvb_subtitle")};
+
+} // namespace
+
+class TestConversionOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listedInputStreams();
+    void streamRefusalOutcome_data();
+    void streamRefusalOutcome();
+    void lastToolErrorLine_data();
+    void lastToolErrorLine();
+    void withFailureReason_data();
+    void withFailureReason();
+};
+
+void TestConversionOutput::listedInputStreams()
+{
+    // The output section lists the same stream numbers again, without PIDs.
+    QCOMPARE(::listedInputStreams(capturedOutput("conversion_without_audio_klv_subtitle.txt")),
+             (QList<ListedStream>{{0, 0x100, "Video", "h264"}, {1, 0x101, "Audio", "aac"}, klv, subtitles}));
+    QCOMPARE(::listedInputStreams(capturedOutput("conversion_not_a_recording.txt")), QList<ListedStream>());
+}
+
+void TestConversionOutput::streamRefusalOutcome_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QList<int>>("alreadyLeftOut");
+    QTest::addColumn<QList<ListedStream>>("leaveOut");
+    QTest::addColumn<QString>("failure");
+
+    const QString klvRefused = capturedOutput("conversion_klv_refused.txt");
+    QTest::newRow("KLV refused") << klvRefused << QList<int>() << QList<ListedStream>{klv} << "";
+    QTest::newRow("-an: output stream #1 is input stream #2")
+        << capturedOutput("conversion_without_audio_klv_refused.txt") << QList<int>()
+        << QList<ListedStream>{klv} << "";
+    QTest::newRow("-an, KLV left out: output stream #1 is input stream #3")
+        << capturedOutput("conversion_without_audio_and_klv_subtitle_refused.txt") << QList<int>{2}
+        << QList<ListedStream>{subtitles} << "";
+    QTest::newRow("accepted") << capturedOutput("conversion_without_audio_klv_subtitle.txt") << QList<int>{2, 3}
+                              << QList<ListedStream>() << "";
+    QTest::newRow("no recording") << capturedOutput("conversion_not_a_recording.txt") << QList<int>()
+                                  << QList<ListedStream>() << "";
+    QTest::newRow("refused again once left out")
+        << klvRefused << QList<int>{2} << QList<ListedStream>()
+        << "ffmpeg still refused its data stream #2 (klv) after it was left out";
+
+    QString videoRefused = klvRefused;
+    videoRefused.replace("Video: h264", "Video: cavs").replace("codec klv in stream #2", "codec cavs in stream #0");
+    QTest::newRow("the only video refused") << videoRefused << QList<int>() << QList<ListedStream>()
+                                            << "its video stream #0 (cavs) cannot be stored in an MP4";
+    QString unmapped = klvRefused;
+    unmapped.replace("Stream #0:2 -> #0:2", "Stream #0:2 -> #1:0");
+    QTest::newRow("no mapping for the refused stream")
+        << unmapped << QList<int>() << QList<ListedStream>()
+        << "the MP4 cannot store its output stream #2 (klv), and ffmpeg did not say which input stream that is";
+}
+
+void TestConversionOutput::streamRefusalOutcome()
+{
+    QFETCH(QString, output);
+    QFETCH(QList<int>, alreadyLeftOut);
+    QFETCH(QList<ListedStream>, leaveOut);
+    QFETCH(QString, failure);
+
+    QVERIFY(!output.isEmpty());
+    const StreamRefusalOutcome outcome = ::streamRefusalOutcome(output, alreadyLeftOut);
+    QCOMPARE(outcome.leaveOut, leaveOut);
+    QCOMPARE(outcome.failure, failure);
+}
+
+void TestConversionOutput::lastToolErrorLine_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("inputPath");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("input not readable, its path dropped")
+        << capturedOutput("conversion_not_a_recording.txt") << "cam0_44.ts"
+        << "Invalid data found when processing input";
+    QTest::newRow("after the muxer's refusal, its empty reason lines and the mapping")
+        << capturedOutput("conversion_klv_refused.txt") << "cam0_12.ts"
+        << "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument";
+    QTest::newRow("component tag dropped, progress skipped")
+        << "[mp4 @ 0x55d0c1a2b3c0] dimensions not set\nframe=    0 fps=0.0 q=-1.0 size=       0kB\r"
+        << "x.ts" << "dimensions not set";
+    QTest::newRow("nothing said") << "" << "x.ts" << "";
+}
+
+void TestConversionOutput::lastToolErrorLine()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, inputPath);
+    QFETCH(QString, line);
+
+    QCOMPARE(::lastToolErrorLine(output, inputPath), line);
+}
+
+void TestConversionOutput::withFailureReason_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("no reason") << "Failed to convert cam0_44.ts\n" << "" << "Failed to convert cam0_44.ts\n";
+    QTest::newRow("reason before the line break")
+        << "Failed to convert cam0_44.ts\n" << "ffmpeg: Invalid data found when processing input"
+        << "Failed to convert cam0_44.ts - ffmpeg: Invalid data found when processing input\n";
+    QTest::newRow("after the specified text")
+        << "Failed to convert cam0_44.ts - the mp4 has no playable duration and is unusable\n" << "ffmpeg: x"
+        << "Failed to convert cam0_44.ts - the mp4 has no playable duration and is unusable - ffmpeg: x\n";
+}
+
+void TestConversionOutput::withFailureReason()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    QFETCH(QString, result);
+
+    QCOMPARE(::withFailureReason(line, reason), result);
+}
+
+QTEST_GUILESS_MAIN(TestConversionOutput)
+#include "tst_conversionoutput.moc"

@@ -1,0 +1,121 @@
+#include "convert/transportstreampackets.h"
+#include "support/mediafixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray packet(int pid)
+{
+    QByteArray bytes(188, char(0xFF));
+    bytes[0] = 0x47;
+    bytes[1] = char(pid >> 8);
+    bytes[2] = char(pid & 0xFF);
+    bytes[3] = 0x10;
+    return bytes;
+}
+
+QByteArray packets(const QList<int> &pids)
+{
+    QByteArray stream;
+    for (const int pid : pids)
+        stream += packet(pid);
+    return stream;
+}
+
+} // namespace
+
+class TestTransportStreamPackets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packetBytesOfPids_data();
+    void packetBytesOfPids();
+    void fileBytesAddUpToTheFile();
+    void hasOnlyHevcVideo_data();
+    void hasOnlyHevcVideo();
+};
+
+void TestTransportStreamPackets::packetBytesOfPids_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<int>>("pids");
+    QTest::addColumn<qint64>("bytes");
+
+    const QByteArray four = packets({0x100, 0x101, 0x102, 0x101});
+    QTest::newRow("one PID") << four << QList<int>{0x101} << qint64(376);
+    QTest::newRow("two PIDs") << four << QList<int>{0x101, 0x102} << qint64(564);
+    QTest::newRow("no PID asked for") << four << QList<int>() << qint64(0);
+    QTest::newRow("a damaged stretch belongs to no PID")
+        << packet(0x101) + QByteArray("\x01\x02\x03\x04\x05", 5) + packet(0x101) + QByteArray(30, '\0') + packet(0x100)
+        << QList<int>{0x101} << qint64(376);
+    QTest::newRow("a packet cut off at the end is not counted")
+        << packet(0x101) + packet(0x101).left(100) << QList<int>{0x101} << qint64(188);
+}
+
+void TestTransportStreamPackets::packetBytesOfPids()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<int>, pids);
+    QFETCH(qint64, bytes);
+
+    QCOMPARE(::packetBytesOfPids(stream.constData(), stream.size(), QSet<int>(pids.cbegin(), pids.cend())), bytes);
+}
+
+void TestTransportStreamPackets::fileBytesAddUpToTheFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ts = dir.filePath("cam0_12.ts");
+    QVERIFY(makeTransportStream(ts, 2.0));
+
+    // The tables, the video and the audio of a stream that ffmpeg wrote.
+    const qint64 audio = fileBytesOfPids(ts, {0x101});
+    const qint64 rest = fileBytesOfPids(ts, {0x00, 0x11, 0x1000, 0x100});
+    QVERIFY(audio > 0);
+    QVERIFY(rest > audio);
+    QCOMPARE(audio + rest, QFileInfo(ts).size());
+    QCOMPARE(fileBytesOfPids(dir.filePath("gone.ts"), {0x101}), qint64(-1));
+}
+
+void TestTransportStreamPackets::hasOnlyHevcVideo_data()
+{
+    QTest::addColumn<QStringList>("encoding"); // ffmpeg's output options; empty: not a recording
+    QTest::addColumn<bool>("onlyHevc");
+
+    const QStringList hevc{"-c:v", "libx265", "-x265-params", "log-level=error"};
+    QTest::newRow("HEVC") << QStringList{"-map", "0"} + hevc << true;
+    QTest::newRow("H.264") << QStringList{"-map", "0", "-c:v", "libx264"} << false;
+    QTest::newRow("HEVC beside H.264")
+        << QStringList{"-map", "0", "-map", "0", "-c:v:0", "libx265", "-x265-params", "log-level=error",
+                       "-c:v:1", "libx264"}
+        << false;
+    QTest::newRow("not a recording") << QStringList() << false;
+}
+
+void TestTransportStreamPackets::hasOnlyHevcVideo()
+{
+    QFETCH(QStringList, encoding);
+    QFETCH(bool, onlyHevc);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ts = dir.filePath("cam0_12.ts");
+    if (encoding.isEmpty()) {
+        QFile text(ts);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("G not a recording\n").repeated(1000));
+    } else {
+        QVERIFY(runFfmpeg(QStringList{"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "1",
+                                      "-pix_fmt", "yuv420p"}
+                          + encoding + QStringList{"-f", "mpegts", ts}));
+    }
+
+    QCOMPARE(::hasOnlyHevcVideo(ts), onlyHevc);
+}
+
+QTEST_GUILESS_MAIN(TestTransportStreamPackets)
+#include "tst_transportstreampackets.moc"
