@@ -96,6 +96,7 @@ private slots:
     void abortKillsRunningJob();
     void abortFromHandler_data();
     void abortFromHandler();
+    void runAgainUnderTheSamePosition();
 
 private:
     // afterEach runs after every signal has been written down.
@@ -509,6 +510,35 @@ void TestLauncher::abortFromHandler()
     QVERIFY(!ended.wait(300));
     QCOMPARE(signalsIn(entries), expected);
     QVERIFY(!QFile::exists(marker));
+}
+
+void TestLauncher::runAgainUnderTheSamePosition()
+{
+    Launcher launcher;
+    record(launcher);
+    QVERIFY(!launcher.runAgain(shellJob(QStringLiteral("exit 0"), QStringLiteral("idle.ts"))));
+
+    // What each job said and whether it failed, as its jobEnded handler saw it.
+    QStringList seen;
+    connect(&launcher, &Launcher::jobEnded, this, [&](int position) {
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(position)
+                    .arg(launcher.endedJobOutput().trimmed())
+                    .arg(launcher.endedJobExitedNonZero() ? "failed" : "ok");
+        if (seen.size() == 1)
+            QVERIFY(launcher.runAgain(shellJob(QStringLiteral("echo second try"), QStringLiteral("in0.ts"))));
+    });
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs({shellJob(QStringLiteral("echo first try >&2; exit 3"), QStringLiteral("in0.ts")),
+                         shellJob(QStringLiteral("echo next file"), QStringLiteral("in1.ts"))});
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    QCOMPARE(signalsIn(entries),
+             QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 0", "jobEnded 0",
+                          "jobStarted 1", "jobEnded 1", "launcherEnded"}));
+    QCOMPARE(seen, QStringList({"0 first try failed", "0 second try ok", "1 next file ok"}));
+    QVERIFY(!launcher.runAgain(shellJob(QStringLiteral("exit 0"), QStringLiteral("late.ts"))));
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)
