@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr int packetSize = 188;
@@ -9,7 +12,8 @@ constexpr char syncByte = 0x47;
 constexpr int patPid = 0;
 // Enough for the tables, which are repeated many times a second.
 constexpr qint64 tableSearchBytes = 4 * 1024 * 1024;
-constexpr qint64 tableReadBytes = 64 * packetSize * packetSize;
+constexpr qint64 scanChunkBytes = 4096 * packetSize;
+constexpr qint64 tableReadBytes = 348 * packetSize; // about 64 KiB
 
 constexpr int hevcStreamType = 0x24;
 // Video kinds an MP4 may hold next to HEVC, which the "hvc1" tag would not fit.
@@ -51,19 +55,46 @@ void forEachPacket(const uchar *data, qint64 size, Visit visit)
     }
 }
 
+// Counts the bytes of the chosen PIDs' packets; a PID is 13 bits, so a table beats a hash.
+struct PidCounter
+{
+    explicit PidCounter(const QSet<int> &pids)
+        : wanted(pidCount, false)
+    {
+        for (const int pid : pids) {
+            if (pid >= 0 && pid < pidCount)
+                wanted[size_t(pid)] = true;
+        }
+    }
+
+    // Returns where the first packet not wholly in data begins.
+    qint64 scan(const uchar *data, qint64 size)
+    {
+        qint64 at = 0;
+        while (at + packetSize <= size) {
+            if (data[at] != syncByte) {
+                ++at;
+                continue;
+            }
+            if (wanted[size_t(pidOf(data + at))])
+                bytes += packetSize;
+            at += packetSize;
+        }
+        return at;
+    }
+
+    static constexpr int pidCount = 8192;
+    std::vector<bool> wanted;
+    qint64 bytes = 0;
+};
+
 } // namespace
 
 qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids)
 {
-    qint64 bytes = 0;
-    if (pids.isEmpty())
-        return bytes;
-    forEachPacket(reinterpret_cast<const uchar *>(data), size, [&](const uchar *packet) {
-        if (pids.contains(pidOf(packet)))
-            bytes += packetSize;
-        return false;
-    });
-    return bytes;
+    PidCounter counter(pids);
+    counter.scan(reinterpret_cast<const uchar *>(data), size);
+    return counter.bytes;
 }
 
 qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids)
@@ -71,14 +102,23 @@ qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    if (file.size() == 0)
-        return 0;
-    const uchar *const mapped = file.map(0, file.size());
-    if (!mapped)
-        return -1;
-    const qint64 bytes = packetBytesOfPids(reinterpret_cast<const char *>(mapped), file.size(), pids);
-    file.unmap(const_cast<uchar *>(mapped));
-    return bytes;
+    PidCounter counter(pids);
+    // Read, not mapped: copying out of the page cache beats a page fault per 4 KiB.
+    QByteArray buffer(scanChunkBytes + packetSize, Qt::Uninitialized);
+    qint64 carried = 0;
+    while (true) {
+        const qint64 got = file.read(buffer.data() + carried, scanChunkBytes);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        const qint64 held = carried + got;
+        const qint64 used = counter.scan(reinterpret_cast<const uchar *>(buffer.constData()), held);
+        // A packet cut by the chunk's end is counted with the next chunk.
+        carried = held - used;
+        std::memmove(buffer.data(), buffer.constData() + used, size_t(carried));
+    }
+    return counter.bytes;
 }
 
 QList<ProgramStream> programStreams(const QByteArray &data)

@@ -36,6 +36,7 @@ private slots:
     void packetBytesOfPids_data();
     void packetBytesOfPids();
     void fileBytesAddUpToTheFile();
+    void fileReadInPiecesCountsLikeOneBuffer();
     void hasOnlyHevcVideo_data();
     void hasOnlyHevcVideo();
 };
@@ -80,6 +81,23 @@ void TestTransportStreamPackets::fileBytesAddUpToTheFile()
     QVERIFY(rest > audio);
     QCOMPARE(audio + rest, QFileInfo(ts).size());
     QCOMPARE(fileBytesOfPids(dir.filePath("gone.ts"), {0x101}), qint64(-1));
+}
+
+void TestTransportStreamPackets::fileReadInPiecesCountsLikeOneBuffer()
+{
+    // Megabytes of packets that start 5 bytes in, so they straddle every piece the file is read in.
+    QByteArray stream("junk!");
+    for (int i = 0; i < 20000; ++i)
+        stream += packet(i % 3 ? 0x100 : 0x101);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath("cam0_12.ts"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(stream), qint64(stream.size()));
+    file.close();
+
+    QCOMPARE(fileBytesOfPids(file.fileName(), {0x101}), qint64(6667 * 188));
+    QCOMPARE(fileBytesOfPids(file.fileName(), {0x100, 0x101}), qint64(20000 * 188));
 }
 
 void TestTransportStreamPackets::hasOnlyHevcVideo_data()
