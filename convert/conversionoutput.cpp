@@ -140,7 +140,7 @@ StreamRefusalOutcome streamRefusalOutcome(const QString &toolOutput, const QList
     return outcome;
 }
 
-QString lastToolErrorLine(const QString &toolOutput, const QString &inputPath)
+QString lastToolErrorLine(const QString &toolOutput, const QStringList &jobPaths)
 {
     static const QRegularExpression componentTag(QStringLiteral("^\\[[^\\]]* @ 0x[0-9a-fA-F]+\\] "));
     const QStringList lines = outputLines(toolOutput);
@@ -149,8 +149,12 @@ QString lastToolErrorLine(const QString &toolOutput, const QString &inputPath)
             continue;
         QString reason = line->trimmed();
         reason.remove(componentTag);
-        if (!inputPath.isEmpty() && reason.startsWith(inputPath + QStringLiteral(": ")))
-            reason.remove(0, inputPath.size() + 2);
+        for (const QString &path : jobPaths) {
+            if (!path.isEmpty() && reason.startsWith(path + QStringLiteral(": "))) {
+                reason.remove(0, path.size() + 2);
+                break;
+            }
+        }
         return reason;
     }
     return QString();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // Reading what the conversion tool printed while it converted one file: the
 // streams it found, which of them it would not put into the MP4, and why it failed.
@@ -59,8 +60,8 @@ struct StreamRefusalOutcome
 StreamRefusalOutcome streamRefusalOutcome(const QString &toolOutput, const QList<int> &alreadyLeftOut);
 
 // The last line in which the tool said what went wrong, with its "[muxer @ 0x…] "
-// tag and the input path in front of it dropped; empty when there is none.
-QString lastToolErrorLine(const QString &toolOutput, const QString &inputPath);
+// tag, or one of the job's own paths, in front of it dropped; empty when there is none.
+QString lastToolErrorLine(const QString &toolOutput, const QStringList &jobPaths);
 
 // A failure line ("...\n") with " - " and the reason put before its line break.
 QString withFailureReason(const QString &line, const QString &reason);

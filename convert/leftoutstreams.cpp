@@ -75,7 +75,9 @@ QString MainWindow::toolFailureReason(const Launcher &launcher, const Job &job, 
 {
     if (!launcher.endedJobExitedNonZero())
         return QString();
-    const QString line = lastToolErrorLine(launcher.endedJobOutput(), inputPath);
+    // Both argument vectors end in the output path; the log line names the file already.
+    const QString outputPath = job.arguments.value(job.arguments.size() - 1);
+    const QString line = lastToolErrorLine(launcher.endedJobOutput(), {inputPath, outputPath});
     if (line.isEmpty())
         return QString();
     return QFileInfo(job.program).completeBaseName() + QStringLiteral(": ") + line;

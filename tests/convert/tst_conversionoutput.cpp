@@ -92,28 +92,30 @@ void TestConversionOutput::streamRefusalOutcome()
 void TestConversionOutput::lastToolErrorLine_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("inputPath");
+    QTest::addColumn<QStringList>("jobPaths");
     QTest::addColumn<QString>("line");
 
     QTest::newRow("input not readable, its path dropped")
-        << capturedOutput("conversion_not_a_recording.txt") << "cam0_44.ts"
+        << capturedOutput("conversion_not_a_recording.txt") << QStringList{"cam0_44.ts", "cam0_44.mp4.partial"}
         << "Invalid data found when processing input";
     QTest::newRow("after the muxer's refusal, its empty reason lines and the mapping")
-        << capturedOutput("conversion_klv_refused.txt") << "cam0_12.ts"
+        << capturedOutput("conversion_klv_refused.txt") << QStringList{"cam0_12.ts", "cam0_12.mp4.partial"}
         << "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument";
     QTest::newRow("component tag dropped, progress skipped")
         << "[mp4 @ 0x55d0c1a2b3c0] dimensions not set\nframe=    0 fps=0.0 q=-1.0 size=       0kB\r"
-        << "x.ts" << "dimensions not set";
-    QTest::newRow("nothing said") << "" << "x.ts" << "";
+        << QStringList{"x.ts"} << "dimensions not set";
+    QTest::newRow("output cannot be written, its path dropped")
+        << "x.mp4.partial: File name too long\n" << QStringList{"x.ts", "x.mp4.partial"} << "File name too long";
+    QTest::newRow("nothing said") << "" << QStringList{"x.ts"} << "";
 }
 
 void TestConversionOutput::lastToolErrorLine()
 {
     QFETCH(QString, output);
-    QFETCH(QString, inputPath);
+    QFETCH(QStringList, jobPaths);
     QFETCH(QString, line);
 
-    QCOMPARE(::lastToolErrorLine(output, inputPath), line);
+    QCOMPARE(::lastToolErrorLine(output, jobPaths), line);
 }
 
 void TestConversionOutput::withFailureReason_data()

@@ -265,7 +265,7 @@ void TestOddNames::nameLengthLimit()
                                     : QStringLiteral("*** Converting raw files to wav ***"),
                             QStringLiteral("Converting ") + sourceName + (isVideo ? QStringLiteral(" to mp4") : QStringLiteral(" to wav"))};
     if (!fits)
-        expectedLog << QStringLiteral("Failed to convert ") + sourceName;
+        expectedLog << QStringLiteral("Failed to convert ") + sourceName + QStringLiteral(" - ffmpeg: File name too long");
     expectedLog << QString()
                 << (fits ? QStringLiteral("Processing completed with no errors") : QStringLiteral("Processing completed with errors"))
                 << QString();
