@@ -331,6 +331,10 @@ void TestDirectoryRun::outputsAreJudged_data()
                            << "NOTE: cam0_12.ts yielded 95s of video from a source advertising 100s. Usually the source is damaged past that point and this is all there was to recover - check the mp4 before deleting anything.\n"
                            << true;
     QTest::newRow("good") << copy << "00:01:38.00" << "" << true;
+    QTest::newRow("unusable after the tool failed, with its reason")
+        << "echo \"[mp4 @ 0x55d0c1a2b3c0] muxer gave up\" >&2; : > \"$out\"; exit 1" << "N/A"
+        << "Failed to convert cam0_12.ts - the mp4 has no playable duration and is unusable - ffmpeg: muxer gave up\n"
+        << false;
     QTest::newRow("stalled") << "exec sleep 60" << "00:01:40.00"
                              << "\nERROR: cam0_12.ts stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\nFailed to convert cam0_12.ts\n"
                              << false;
