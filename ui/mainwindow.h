@@ -71,9 +71,9 @@ private:
     void selectFolder(const QString &folder);
     void makeConnections();
     // False when the verification rejected the MP4; logs the verdict's line, with
-    // failureReason after a rejection. The source's size counts only keptSourceBytes.
+    // failureReason after a rejection. The source counts with sourceBytesKept bytes.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                          qint64 keptSourceBytes, const QString &failureReason);
+                          qint64 sourceBytesKept, const QString &failureReason);
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
