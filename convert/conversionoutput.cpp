@@ -80,12 +80,16 @@ QList<RefusedStream> refusedStreams(const QString &toolOutput)
 {
     static const QRegularExpression refusal(QStringLiteral(
         "Could not find tag for codec (\\S+) in stream #(\\d+), codec not currently supported in container"));
+    static const QRegularExpression unknownKind(QStringLiteral("Cannot map stream #0:(\\d+) - unsupported type"));
     QList<RefusedStream> refused;
     QRegularExpressionMatchIterator matches = refusal.globalMatch(toolOutput);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        refused << RefusedStream{match.captured(2).toInt(), match.captured(1)};
+        refused << RefusedStream{match.captured(2).toInt(), match.captured(1), -1};
     }
+    matches = unknownKind.globalMatch(toolOutput);
+    while (matches.hasNext())
+        refused << RefusedStream{-1, QString(), matches.next().captured(1).toInt()};
     return refused;
 }
 
@@ -101,7 +105,7 @@ StreamRefusalOutcome streamRefusalOutcome(const QString &toolOutput, const QList
     QList<int> leftOut = alreadyLeftOut;
     for (const RefusedStream &refusal : refused) {
         // With "-an" or streams already left out, the tool counts output streams differently.
-        const int input = inputOf.value(refusal.outputIndex, -1);
+        const int input = refusal.inputIndex >= 0 ? refusal.inputIndex : inputOf.value(refusal.outputIndex, -1);
         ListedStream stream{input, -1, QString(), refusal.codec};
         for (const ListedStream &candidate : listed) {
             if (candidate.index == input)

@@ -29,17 +29,20 @@ QMap<int, int> streamMapping(const QString &toolOutput);
 
 struct RefusedStream
 {
-    int outputIndex = -1;
+    int outputIndex = -1; // known when the MP4 muxer refused it
     QString codec;
+    int inputIndex = -1;  // known when the tool could not take it from the input at all
 
     bool operator==(const RefusedStream &other) const
     {
-        return outputIndex == other.outputIndex && codec == other.codec;
+        return outputIndex == other.outputIndex && codec == other.codec && inputIndex == other.inputIndex;
     }
 };
 
 // The streams the MP4 muxer said it cannot store ("Could not find tag for codec
-// X in stream #N, codec not currently supported in container").
+// X in stream #N, codec not currently supported in container"), and those of a
+// kind the tool does not know and so cannot copy ("Cannot map stream #0:N -
+// unsupported type").
 QList<RefusedStream> refusedStreams(const QString &toolOutput);
 
 // What to do after a run that the container refused.

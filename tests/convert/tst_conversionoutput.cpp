@@ -57,6 +57,9 @@ void TestConversionOutput::streamRefusalOutcome_data()
     QTest::newRow("-an, KLV left out: output stream #1 is input stream #3")
         << capturedOutput("conversion_without_audio_and_klv_subtitle_refused.txt") << QList<int>{2}
         << QList<ListedStream>{subtitles} << "";
+    QTest::newRow("a kind ffmpeg does not know, named by its input number")
+        << capturedOutput("conversion_unknown_stream.txt") << QList<int>()
+        << QList<ListedStream>{{2, 0x102, "Unknown", "none"}} << "";
     QTest::newRow("accepted") << capturedOutput("conversion_without_audio_klv_subtitle.txt") << QList<int>{2, 3}
                               << QList<ListedStream>() << "";
     QTest::newRow("no recording") << capturedOutput("conversion_not_a_recording.txt") << QList<int>()

@@ -57,6 +57,7 @@ QStringList recording(const QStringList &inputs, int inputCount, const QStringLi
 }
 
 const QByteArray klvDescriptor = QByteArray::fromHex("05044B4C5641");         // registration "KLVA"
+const QByteArray cueDescriptor = QByteArray::fromHex("050443554549");         // registration "CUEI"
 // "eng", plain subtitles, composition page 1, ancillary page 1
 const QByteArray subtitlingDescriptor = QByteArray::fromHex("5908656E67100001000100");
 
@@ -83,6 +84,7 @@ const QList<FieldRecording> fieldRecordings{
      QStringLiteral("Failed to convert cam0_8.ts - the mp4 claims the full duration but holds only "), QString()},
     {QStringLiteral("cam0_9.ts"), {},
      QStringLiteral("Failed to convert cam0_9.ts - ffmpeg: Invalid data found when processing input\n"), QString()},
+    {QStringLiteral("cam0_10.ts"), {QStringLiteral("unknown stream #2 (none)")}, QString(), QString()},
 };
 
 } // namespace
@@ -124,7 +126,7 @@ bool TestFieldRecordings::makeStock(const QString &name)
 {
     const QString path = stock + QLatin1Char('/') + name;
     const QString klv = scratch.filePath(QStringLiteral("klv.bin"));
-    const int kind = name.mid(5, 1).toInt();
+    const int kind = name.section(QLatin1Char('_'), 1).section(QLatin1Char('.'), 0, 0).toInt();
     switch (kind) {
     case 1: // H.264 and AAC, as most cameras write
     case 8: // the same with most of its middle lost
@@ -154,6 +156,9 @@ bool TestFieldRecordings::makeStock(const QString &name)
                                    h264(QStringLiteral("60k")) + QStringList{"-c:a", "mp2", "-b:a", "384k"}, path));
     case 9: // not a recording at all
         return writeFile(path, QByteArray("not a recording\n").repeated(10000));
+    case 10: // a private stream of a kind ffmpeg does not know
+        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, h264() + aac(), path))
+            && rewriteProgramMapEntry(path, klvPid, 0x86, cueDescriptor);
     }
     return false;
 }
@@ -237,7 +242,7 @@ void TestFieldRecordings::wholeCard()
     }
 
     QCOMPARE(log.count(QStringLiteral("NOTE: ")),
-             flightCam ? 4 : 5); // klv, subtitles, klv and subtitles; s302m unless "-an" took it
+             flightCam ? 5 : 6); // klv, subtitles, klv and subtitles, unknown; s302m unless "-an" took it
     QCOMPARE(log.count(QStringLiteral("Failed to convert ")), failures);
     QCOMPARE(statusOf(window), failures ? QStringLiteral("%1 Failures!").arg(failures) : QStringLiteral("Successful!"));
     QCOMPARE(partialsIn(card), QStringList());
