@@ -3,7 +3,7 @@
 # counted packet by packet) next to the stream copy that the share judges. Makes
 # a recording of about 80 s of 720p MPEG-2 video with MP2 sound, then runs
 # bench_keptshare on it. Both work on the page cache (warm), as right after a
-# conversion. Goal: the share costs a small fraction of the conversion.
+# conversion. Goal: the share costs at most a tenth of the conversion.
 #
 # usage: bench/keptshare/run.sh PATH/TO/bench_keptshare [SCRATCH_PARENT] [ROUNDS]
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON.
@@ -25,3 +25,4 @@ ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 \
     -c:v mpeg2video -q:v 3 -c:a mp2 -b:a 192k -f mpegts "$scratch/cam0_1.ts"
 echo "$(du -m "$scratch/cam0_1.ts" | cut -f1) MiB, $rounds rounds"
 "$bench" "$scratch/cam0_1.ts" "$rounds"
+echo "goal: kept_share_per_conversion <= 0.10"
