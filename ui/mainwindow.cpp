@@ -3,6 +3,7 @@
 
 #include "join/concatenate.h"
 #include "ui/folderpaths.h"
+#include "ui/logappender.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,8 +12,6 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QUrl>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -20,6 +19,7 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    logAppender = new LogAppender(ui->logBrowser);
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
     fullyAutomatic = false;
     setAcceptDrops(true);
@@ -105,18 +105,18 @@ void MainWindow::on_fullyAutoCheckBox_stateChanged(int /*arg1*/)
 void MainWindow::updateLog(QString logMessage)
 {
     logText += logMessage;
-    // Appending only the new text keeps each call proportional to its own
-    // length; re-setting the whole log grew with every line of a big card.
-    QTextCursor end(ui->logBrowser->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(logMessage);
-    QScrollBar *const scrollBar = ui->logBrowser->verticalScrollBar();
-    scrollBar->setSliderPosition(scrollBar->maximum());
+    // Shown by the pass below, or, when nested, by the outer call's pass, together
+    // with whatever else arrived in it: one layout and one scroll for a backlog.
+    logAppender->append(logMessage);
     // A text logged while an outer call handles events (a join worker's backlog)
     // is shown by that call's pass; handling events again from here would nest
     // one level deeper for every waiting text, until the stack runs out.
     if (handlingLogEvents)
         return;
-    const QScopedValueRollback<bool> handling(handlingLogEvents, true);
-    QCoreApplication::processEvents();
+    {
+        const QScopedValueRollback<bool> handling(handlingLogEvents, true);
+        QCoreApplication::processEvents();
+    }
+    // Texts logged inside that pass wait for no further one.
+    logAppender->flush();
 }

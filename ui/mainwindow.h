@@ -12,6 +12,7 @@
 #include <functional>
 
 class Concatenate;
+class LogAppender;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -85,6 +86,7 @@ private:
 
     Ui::MainWindow *ui;
     QString logText;
+    LogAppender *logAppender = nullptr; // owned by the log view
     QList<Job> videoJobs;
     Launcher videoLauncher;
     QList<Job> audioJobs;
