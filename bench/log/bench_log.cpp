@@ -117,13 +117,13 @@ public:
     }
 
 signals:
-    void text(QString text);
+    void sent(QString text);
 
 protected:
     void run() override
     {
         for (const QString &text : texts)
-            emit text(text);
+            emit sent(text);
     }
 
 private:
@@ -181,7 +181,7 @@ Arrival measureQueued(const QStringList &texts, QObject *receiver, const char *s
     QEventLoop loop;
     QElapsedTimer clock;
     TextWorker worker(texts);
-    QObject::connect(&worker, SIGNAL(text(QString)), receiver, slot, Qt::QueuedConnection);
+    QObject::connect(&worker, SIGNAL(sent(QString)), receiver, slot, Qt::QueuedConnection);
     const QMetaObject::Connection watch = QObject::connect(document, &QTextDocument::contentsChanged, [&] {
         const int count = document->characterCount();
         if (arrival.firstMs < 0 && count > startCount)
