@@ -48,13 +48,8 @@ Outcome copyAll(ChunkCopier &copier, QFile &input, QFile &output, int &chunks)
     }
 }
 
-void addWays()
-{
-    QTest::addColumn<Way>("way");
-    QTest::newRow("kernel copy") << Way::KernelCopy;
-    QTest::newRow("sendfile") << Way::SendFile;
-    QTest::newRow("buffered") << Way::Buffered;
-}
+const QList<QPair<const char *, Way>> ways{
+    {"kernel copy", Way::KernelCopy}, {"sendfile", Way::SendFile}, {"buffered", Way::Buffered}};
 
 } // namespace
 
@@ -74,8 +69,6 @@ void TestChunkCopier::appendsEveryByteInChunks_data()
 {
     QTest::addColumn<Way>("way");
     QTest::addColumn<qint64>("size");
-    const QList<QPair<const char *, Way>> ways{
-        {"kernel copy", Way::KernelCopy}, {"sendfile", Way::SendFile}, {"buffered", Way::Buffered}};
     for (const auto &way : ways) {
         for (const qint64 size : {qint64(0), qint64(1), chunk - 1, chunk, 3 * chunk + 188}) {
             QTest::addRow("%s, %lld bytes", way.first, static_cast<long long>(size))
@@ -114,7 +107,11 @@ void TestChunkCopier::appendsEveryByteInChunks()
         QCOMPARE(output.pos(), qint64(expected.size()));
     }
     output.close();
+#ifdef Q_OS_LINUX
     QCOMPARE(copier.way(), way);
+#else
+    QCOMPARE(copier.way(), Way::Buffered); // the only way there
+#endif
     QVERIFY(readFile(output.fileName()) == expected);
 }
 
@@ -148,7 +145,9 @@ void TestChunkCopier::refusedWayFallsBack()
 
 void TestChunkCopier::writeFailureGivesSystemReason_data()
 {
-    addWays();
+    QTest::addColumn<Way>("way");
+    for (const auto &way : ways)
+        QTest::newRow(way.first) << way.second;
 }
 
 // /dev/full refuses every write as a full disk does.

@@ -72,6 +72,16 @@ QString systemReason(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
+// What the system says when a folder is opened as a file to write.
+QString folderOpenedForWritingReason()
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdString(std::system_category().message(5)); // ERROR_ACCESS_DENIED
+#else
+    return systemReason(EISDIR);
+#endif
+}
+
 #ifdef Q_OS_UNIX
 // Lowers this process's file-size limit, past which the kernel refuses a write as a
 // full card does, and puts it back when it goes.
@@ -173,7 +183,7 @@ void TestConcatenate::joinsOrFails_data()
     QTest::newRow("partial cannot be created")
         << QStringList{a} << SizeMap{{a, 188}} << int(PartialIsFolder | OldOutput)
         << QStringList{QStringLiteral("Could not remove {partial}\n"),
-                       failure(QStringLiteral("could not create {partial}: ") + systemReason(EISDIR)),
+                       failure(QStringLiteral("could not create {partial}: ") + folderOpenedForWritingReason()),
                        failed}
         << QStringList();
     QTest::newRow("rename fails")
