@@ -116,6 +116,8 @@ measure() {
         echo "$case, $state machine: $# segments, $rounds rounds, warm page cache"
         echo "  join us: $(values join 5 | tr '\n' ' ')"
         echo "  cat us:  $(values cat 5 | tr '\n' ' ')"
+        echo "  join user+sys s: $(values join 4 | tr '\n' ' ')"
+        echo "  cat user+sys s:  $(values cat 4 | tr '\n' ' ')"
         echo "  medians: join $(values join 5 | median) us, cat $(values cat 5 | median) us;" \
             "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)") (goal <= 1.2)"
         echo "  whole processes, start-up included: median of round ratios join/cat:" \
