@@ -14,6 +14,14 @@
 #include <QScopedValueRollback>
 #include <QUrl>
 
+namespace {
+
+// Long enough that a backlog's texts never nest a pass each, short enough that a
+// busy caller still lets the window repaint well within a fifth of a second.
+constexpr qint64 nestedLogPassIntervalMs = 50;
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
@@ -110,13 +118,17 @@ void MainWindow::updateLog(QString logMessage)
     logAppender->append(logMessage);
     // A text logged while an outer call handles events (a join worker's backlog)
     // is shown by that call's pass; handling events again from here would nest
-    // one level deeper for every waiting text, until the stack runs out.
-    if (handlingLogEvents)
+    // one level deeper for every waiting text, until the stack runs out. Only a
+    // caller that has kept the thread busy for a while gets a pass of its own.
+    const bool outermost = !handlingLogEvents;
+    if (!outermost && !lastLogPass.hasExpired(nestedLogPassIntervalMs))
         return;
     {
         const QScopedValueRollback<bool> handling(handlingLogEvents, true);
+        lastLogPass.start();
         QCoreApplication::processEvents();
     }
     // Texts logged inside that pass wait for no further one.
-    logAppender->flush();
+    if (outermost)
+        logAppender->flush();
 }

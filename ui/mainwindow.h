@@ -4,6 +4,7 @@
 #include "jobs/launcher.h"
 #include "join/splitrun.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -105,6 +106,8 @@ private:
     bool stopRequested = false;
     // An updateLog call further up the stack is handling pending events.
     bool handlingLogEvents = false;
+    // When updateLog last began to handle pending events.
+    QElapsedTimer lastLogPass;
 
     // The whole-run tests shorten the stall budget and look at the run's state.
     friend class TestDirectoryRun;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 using namespace runfixture;
@@ -64,6 +66,7 @@ private slots:
     void logKeepsTextAndShowsLastLine();
     void backlogGoesInWithOneInsert();
     void textBeforeQuestionIsShownWithIt();
+    void busyNestedCallerStillLetsEventsThrough();
 };
 
 void TestMainWindow::initTestCase()
@@ -270,6 +273,38 @@ void TestMainWindow::textBeforeQuestionIsShownWithIt()
 
     QTRY_COMPARE(answerer.seen.size(), 1);
     QCOMPARE(shownWhileAsking, first + warning);
+}
+
+// A slot that runs inside a backlog's pass and keeps the thread busy between its
+// texts, as removing hundreds of segments from a slow card does: the window must
+// still handle its events every so often, not only once the slot returns.
+void TestMainWindow::busyNestedCallerStillLetsEventsThrough()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer ticker;
+    int ticks = 0;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(5);
+    int ticksWhileBusy = -1;
+    logQueued(window, QStringLiteral("Completed concatenation: cam0_1.ts\n"));
+    QTimer::singleShot(0, &window, [&] {
+        const int ticksBefore = ticks;
+        QElapsedTimer busy;
+        busy.start();
+        for (int i = 0; !busy.hasExpired(400); ++i) {
+            // One slow deletion.
+            const qint64 until = busy.elapsed() + 10;
+            while (busy.elapsed() < until) {
+            }
+            log(window, QStringLiteral("Removing cam0_logger_1_%1.ts\n").arg(i));
+        }
+        ticksWhileBusy = ticks - ticksBefore;
+    });
+
+    QTRY_VERIFY(ticksWhileBusy >= 0);
+    QVERIFY2(ticksWhileBusy >= 2, qPrintable(QString::number(ticksWhileBusy)));
 }
 
 QTEST_MAIN(TestMainWindow)
