@@ -27,7 +27,7 @@ ChunkCopier::Outcome ChunkCopier::copyChunk(QFile &input, QFile &output)
     while (current != Way::Buffered) {
         const qint64 copied = copyInKernel(input, output);
         if (copied > 0) {
-            // The descriptors moved behind QFile's back; tell it where they are.
+            // QFile keeps positions of its own; move them, and the descriptors, past the copy.
             input.seek(input.pos() + copied);
             output.seek(output.pos() + copied);
             return Outcome::Copied;
