@@ -101,7 +101,8 @@ void TestChunkCopier::appendsEveryByteInChunks()
         QVERIFY(writeFile(input.fileName(), bytes));
         QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
         QCOMPARE(copyAll(copier, input, output, chunks), Outcome::EndOfInput);
-        QCOMPARE(chunks, int((bytes.size() + chunk - 1) / chunk));
+        // No chunk larger than the bound; the system may copy less per call.
+        QVERIFY(chunks >= int((bytes.size() + chunk - 1) / chunk));
         expected += bytes;
         QCOMPARE(input.pos(), qint64(bytes.size()));
         QCOMPARE(output.pos(), qint64(expected.size()));
@@ -139,7 +140,7 @@ void TestChunkCopier::refusedWayFallsBack()
     output.close();
 
     QCOMPARE(copier.way(), Way::SendFile);
-    QCOMPARE(chunks, 3);
+    QVERIFY(chunks >= 3);
     QVERIFY(readFile(output.fileName()) == bytes);
 }
 
