@@ -60,7 +60,7 @@ class TestChunkCopier : public QObject
 private slots:
     void appendsEveryByteInChunks_data();
     void appendsEveryByteInChunks();
-    void refusedWayFallsBack();
+    void refusedWaysFallBack();
     void writeFailureGivesSystemReason_data();
     void writeFailureGivesSystemReason();
 };
@@ -116,31 +116,26 @@ void TestChunkCopier::appendsEveryByteInChunks()
     QVERIFY(readFile(output.fileName()) == expected);
 }
 
-// Between file systems of different kinds the kernel refuses its own copy.
-void TestChunkCopier::refusedWayFallsBack()
+// Linux copies into an output opened for appending by neither of its own ways
+// (copy_file_range and sendfile both refuse it), on every kernel.
+void TestChunkCopier::refusedWaysFallBack()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("only Linux has a kernel copy to refuse");
-#endif
-    QTemporaryDir memory(QStringLiteral("/dev/shm/tst_chunkcopier-XXXXXX"));
-    if (!memory.isValid())
-        QSKIP("no /dev/shm here");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray bytes = randomBytes(2 * chunk + 1);
-    QVERIFY(writeFile(memory.filePath(QStringLiteral("input")), bytes));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("input")), bytes));
 
-    QFile input(memory.filePath(QStringLiteral("input")));
+    QFile input(dir.filePath(QStringLiteral("input")));
     QVERIFY(input.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     QFile output(dir.filePath(QStringLiteral("output")));
-    QVERIFY(output.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QVERIFY(output.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
     ChunkCopier copier(chunk, Way::KernelCopy);
     int chunks = 0;
     QCOMPARE(copyAll(copier, input, output, chunks), Outcome::EndOfInput);
     output.close();
 
-    QCOMPARE(copier.way(), Way::SendFile);
-    QVERIFY(chunks >= 3);
+    QCOMPARE(copier.way(), Way::Buffered);
+    QCOMPARE(chunks, 3);
     QVERIFY(readFile(output.fileName()) == bytes);
 }
 
