@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
+    registerLogFont();
 
     MainWindow window;
     window.show();

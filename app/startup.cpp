@@ -5,8 +5,16 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QTextStream>
+
+void registerLogFont()
+{
+    // The log asks for the italic face only, so that is the one shipped.
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/resources/fonts/SourceCodePro-It.ttf")) < 0)
+        qDebug() << "Unable to load the log font\n";
+}
 
 void applyDarkStyleSheet(QApplication &application)
 {

@@ -3,6 +3,10 @@
 class QApplication;
 class QWidget;
 
+// Makes the log's own font available from the compiled-in resources, since
+// neither Debian nor a stock Windows has it.
+void registerLogFont();
+
 // Dresses the whole application in the embedded dark theme; without it the
 // application keeps the platform's native look.
 void applyDarkStyleSheet(QApplication &application);

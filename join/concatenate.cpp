@@ -1,26 +1,21 @@
 #include "join/concatenate.h"
 
+#include "join/chunkcopier.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
 namespace {
 
-// Large enough to copy at the disk's own pace, small enough to keep memory flat.
-constexpr std::size_t copyBufferSize = 1024 * 1024;
+// Large enough to copy at the disk's own pace, small enough that a stop request
+// waits for no more than a fraction of a second even on a slow card.
+constexpr qint64 copyChunkBytes = 1024 * 1024;
 
-// The local 8-bit encoding cannot name every file on Windows; its wide path can.
-std::filesystem::path streamPath(const QString &path)
+// A write that failed names the file and gives the system's own reason.
+QString writeFailure(const QString &what, const QString &path, const QString &systemReason)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
+    return what + path + QStringLiteral(": ") + systemReason;
 }
 
 } // namespace
@@ -45,14 +40,17 @@ void Concatenate::run()
     const QString partialPath = outputPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
 
-    // Unbuffered: every write below already hands over a whole buffer.
-    std::ofstream output;
-    output.rdbuf()->pubsetbuf(nullptr, 0);
-    output.open(streamPath(partialPath), std::ios::binary | std::ios::trunc);
-
+    // Unbuffered: every write below already hands over a whole chunk.
+    QFile output(partialPath);
     qint64 expectedBytes = 0;
-    QString error = appendSegments(output, expectedBytes);
+    QString error;
+    if (output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        error = appendSegments(output, expectedBytes);
+    else
+        error = writeFailure(QStringLiteral("could not create "), partialPath, output.errorString());
     output.close();
+    if (error.isEmpty() && output.error() != QFileDevice::NoError)
+        error = writeFailure(QStringLiteral("could not write "), partialPath, output.errorString());
     const QFileInfo partialInfo(partialPath);
     const bool partialExists = partialInfo.exists();
     const qint64 actualBytes = partialExists ? partialInfo.size() : 0;
@@ -80,9 +78,9 @@ void Concatenate::run()
     emit concatenationFailed();
 }
 
-QString Concatenate::appendSegments(std::ofstream &output, qint64 &expectedBytes)
+QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)
 {
-    std::vector<char> buffer(copyBufferSize);
+    ChunkCopier copier(copyChunkBytes);
     for (const QString &name : files) {
         if (isInterruptionRequested())
             return QStringLiteral("stopped before ") + name;
@@ -94,20 +92,19 @@ QString Concatenate::appendSegments(std::ofstream &output, qint64 &expectedBytes
                                   + QStringLiteral(" to output stream\n"));
         const qint64 size = segmentInfo.size();
         expectedBytes += size;
-        // Only counted: an empty copy would put the output stream into its failed state.
         if (size == 0)
             continue;
 
-        std::ifstream input;
-        input.rdbuf()->pubsetbuf(nullptr, 0);
-        input.open(streamPath(segmentPath), std::ios::binary);
-        if (!input)
+        QFile input(segmentPath);
+        if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return QStringLiteral("could not read ") + name;
         // A read error ends the copy short; the size check reports it.
         for (;;) {
-            input.read(buffer.data(), std::streamsize(buffer.size()));
-            output.write(buffer.data(), input.gcount());
-            if (!input)
+            const ChunkCopier::Outcome outcome = copier.copyChunk(input, output);
+            if (outcome == ChunkCopier::Outcome::WriteFailed)
+                return writeFailure(QStringLiteral("could not write "), output.fileName(), copier.errorText());
+            // Done at the size counted above, without asking the system for an end.
+            if (outcome != ChunkCopier::Outcome::Copied || input.pos() >= size)
                 break;
             if (isInterruptionRequested())
                 return QStringLiteral("stopped while adding ") + name;

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QThread>
 
-#include <iosfwd>
+class QFile;
 
 // Joins the segments of one split run end to end on a thread of its own. The
 // output appears under its name only after the joined bytes were counted.
@@ -27,7 +27,7 @@ protected:
 
 private:
     // Returns why the joining stopped early, or an empty text.
-    QString appendSegments(std::ofstream &output, qint64 &expectedBytes);
+    QString appendSegments(QFile &output, qint64 &expectedBytes);
 
     const QStringList files;
     const QString folderPath; // ends in "/"

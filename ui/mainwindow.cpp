@@ -3,6 +3,7 @@
 
 #include "join/concatenate.h"
 #include "ui/folderpaths.h"
+#include "ui/logappender.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,15 +12,22 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QUrl>
+
+namespace {
+
+// Long enough that a backlog's texts never nest a pass each, short enough that a
+// busy caller still lets the window repaint well within a fifth of a second.
+constexpr qint64 nestedLogPassIntervalMs = 50;
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    logAppender = new LogAppender(ui->logBrowser);
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
     fullyAutomatic = false;
     setAcceptDrops(true);
@@ -105,18 +113,22 @@ void MainWindow::on_fullyAutoCheckBox_stateChanged(int /*arg1*/)
 void MainWindow::updateLog(QString logMessage)
 {
     logText += logMessage;
-    // Appending only the new text keeps each call proportional to its own
-    // length; re-setting the whole log grew with every line of a big card.
-    QTextCursor end(ui->logBrowser->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(logMessage);
-    QScrollBar *const scrollBar = ui->logBrowser->verticalScrollBar();
-    scrollBar->setSliderPosition(scrollBar->maximum());
+    // Shown by the pass below, or, when nested, by the outer call's pass, together
+    // with whatever else arrived in it: one layout and one scroll for a backlog.
+    logAppender->append(logMessage);
     // A text logged while an outer call handles events (a join worker's backlog)
     // is shown by that call's pass; handling events again from here would nest
-    // one level deeper for every waiting text, until the stack runs out.
-    if (handlingLogEvents)
+    // one level deeper for every waiting text, until the stack runs out. Only a
+    // caller that has kept the thread busy for a while gets a pass of its own.
+    const bool outermost = !handlingLogEvents;
+    if (!outermost && !lastLogPass.hasExpired(nestedLogPassIntervalMs))
         return;
-    const QScopedValueRollback<bool> handling(handlingLogEvents, true);
-    QCoreApplication::processEvents();
+    {
+        const QScopedValueRollback<bool> handling(handlingLogEvents, true);
+        lastLogPass.start();
+        QCoreApplication::processEvents();
+    }
+    // Texts logged inside that pass wait for no further one.
+    if (outermost)
+        logAppender->flush();
 }

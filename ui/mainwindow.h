@@ -5,6 +5,7 @@
 #include "jobs/launcher.h"
 #include "join/splitrun.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -14,6 +15,7 @@
 #include <functional>
 
 class Concatenate;
+class LogAppender;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -99,6 +101,7 @@ private:
 
     Ui::MainWindow *ui;
     QString logText;
+    LogAppender *logAppender = nullptr; // owned by the log view
     QList<Job> videoJobs;
     Launcher videoLauncher;
     QList<Job> audioJobs;
@@ -119,6 +122,8 @@ private:
     bool stopRequested = false;
     // An updateLog call further up the stack is handling pending events.
     bool handlingLogEvents = false;
+    // When updateLog last began to handle pending events.
+    QElapsedTimer lastLogPass;
 
     // The whole-run tests shorten the stall budget and look at the run's state.
     friend class TestDirectoryRun;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -57,8 +58,15 @@ int main(int argc, char *argv[])
     LoopWatch watch(log, reinterpret_cast<std::uintptr_t>(&stackBase));
     qint64 runNs = -1;
     qint64 videoStageNs = -1;
-    QObject::connect(log->document(), &QTextDocument::blockCountChanged, &window, [&] {
-        if (videoStageNs < 0 && lastLogLine(log) == QLatin1String("*** Converting ts files to mp4 ***"))
+    // The log takes all texts of a pass in one insert, so look through the whole insert.
+    QObject::connect(log->document(), &QTextDocument::contentsChange, &window,
+                     [&](int position, int /*removed*/, int added) {
+        if (videoStageNs >= 0 || added == 0)
+            return;
+        QTextCursor inserted(log->document());
+        inserted.setPosition(position);
+        inserted.setPosition(position + added, QTextCursor::KeepAnchor);
+        if (inserted.selectedText().contains(QLatin1String("*** Converting ts files to mp4 ***")))
             videoStageNs = watch.elapsedNs();
     });
     QTimer ticker;

@@ -4,7 +4,8 @@
 # the joins by cat, the segments removed, then per joined run the same ffmpeg
 # conversion and the two duration probes, and the rename into place. Both start
 # from a fresh copy of the card, in alternating rounds. Reports the median of the
-# per-round ratios window/loop (goal <= 1.10) and the longest time the window's
+# per-round ratios window/loop (goal <= 1.10), the same for the joining stage
+# against the loop's cat joins (goal <= 1.5), and the longest time the window's
 # event loop was blocked (goal < 0.2 s; nothing is excluded: the probes wait in
 # an event loop and Fully Automatic asks no questions).
 #
@@ -156,7 +157,7 @@ stack_max=$(awk '$1 == "stack" { print $2 }' "$scratch/results" | sort -n | tail
 echo "$segment_count segments, $rounds rounds, warm page cache"
 echo "median window $window_us us, median loop $loop_us us," \
     "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 1.10)"
-echo "joining: median of round ratios window/loop $(printf %.3f "$join_ratio")," \
+echo "joining: median of round ratios window/loop $(printf %.3f "$join_ratio") (goal <= 1.5)," \
     "median extra $join_extra_us us; the rest: median of round ratios $(printf %.3f "$rest_ratio")"
 echo "longest event-loop gap: median $gap_median ms, worst $gap_max ms (goal < 200 ms)"
 echo "deepest stack seen by the timer: $stack_max KiB"

@@ -4,8 +4,10 @@
 # of the join/cat time ratio, the join timed from the worker's start to its end
 # (the window's process is running already; this one's start-up is reported
 # apart), and the join's peak resident memory next to its floor (the same
-# program joining one tiny segment). Goals: ratio at most 1.2, peak within a
-# few MiB of the floor.
+# program joining one tiny segment). Everything is measured twice: on the quiet
+# machine, and while a busy loop that this script starts and stops keeps one core
+# busy. Goals in both states: ratio at most 1.2, CPU time (user+sys) at most 1.3
+# times cat's, peak within a few MiB of the floor.
 #
 # usage: bench/join/run.sh PATH/TO/bench_join [SCRATCH_PARENT] [ROUNDS]
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON. The segments stay in the page cache
@@ -20,7 +22,12 @@ rounds=${3:-9}
 [ -x /usr/bin/time ] || { echo "needs GNU time at /usr/bin/time" >&2; exit 2; }
 
 scratch=$(mktemp -d "$parent/velmor-join-bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+busy_pid=
+stop_busy() {
+    [ -z "$busy_pid" ] || kill "$busy_pid" 2> /dev/null || :
+    busy_pid=
+}
+trap 'stop_busy; rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
 mkdir "$scratch/large" "$scratch/small" "$scratch/tiny"
 
@@ -82,33 +89,46 @@ floor_kib=$(values join 3)
 echo "floor: one 188-byte segment: join peak RSS $floor_kib KiB," \
     "process $(values join 2) us, of which the join $(values join 5) us"
 
-for case in large small; do
-    set -- "$scratch/$case"/*.ts
-    : > "$scratch/results"
-    round=1
-    while [ "$round" -le "$rounds" ]; do
-        if [ $((round % 2)) -eq 1 ]; then
-            timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
-            timed cat "$catted" cat "$@"
-        else
-            timed cat "$catted" cat "$@"
-            timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
-        fi
-        round=$((round + 1))
-    done
-    "$bench_join" "$joined" "$@" > /dev/null 2> "$scratch/stderr" \
-        || { cat "$scratch/stderr" >&2; exit 1; }
-    cat "$@" > "$catted"
-    cmp "$joined" "$catted" || { echo "join and cat outputs differ" >&2; exit 1; }
-    rm -f "$joined" "$catted"
+# measure STATE: every case, its rounds and its report, under the given machine state
+measure() {
+    state=$1
+    for case in large small; do
+        set -- "$scratch/$case"/*.ts
+        : > "$scratch/results"
+        round=1
+        while [ "$round" -le "$rounds" ]; do
+            if [ $((round % 2)) -eq 1 ]; then
+                timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
+                timed cat "$catted" cat "$@"
+            else
+                timed cat "$catted" cat "$@"
+                timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
+            fi
+            round=$((round + 1))
+        done
+        "$bench_join" "$joined" "$@" > /dev/null 2> "$scratch/stderr" \
+            || { cat "$scratch/stderr" >&2; exit 1; }
+        cat "$@" > "$catted"
+        cmp "$joined" "$catted" || { echo "join and cat outputs differ" >&2; exit 1; }
+        rm -f "$joined" "$catted"
 
-    peak_kib=$(values join 3 | sort -n | tail -n 1)
-    echo "$case: $# segments, $rounds rounds, warm page cache"
-    echo "  join us: $(values join 5 | tr '\n' ' ')"
-    echo "  cat us:  $(values cat 5 | tr '\n' ' ')"
-    echo "  medians: join $(values join 5 | median) us, cat $(values cat 5 | median) us;" \
-        "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)")"
-    echo "  whole processes, start-up included: median of round ratios join/cat:" \
-        "wall $(printf %.3f "$(round_ratio 2)"), user+sys $(printf %.3f "$(round_ratio 4)")"
-    echo "  join peak RSS $peak_kib KiB = floor + $((peak_kib - floor_kib)) KiB"
-done
+        peak_kib=$(values join 3 | sort -n | tail -n 1)
+        echo "$case, $state machine: $# segments, $rounds rounds, warm page cache"
+        echo "  join us: $(values join 5 | tr '\n' ' ')"
+        echo "  cat us:  $(values cat 5 | tr '\n' ' ')"
+        echo "  join user+sys s: $(values join 4 | tr '\n' ' ')"
+        echo "  cat user+sys s:  $(values cat 4 | tr '\n' ' ')"
+        echo "  medians: join $(values join 5 | median) us, cat $(values cat 5 | median) us;" \
+            "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)") (goal <= 1.2)"
+        echo "  whole processes, start-up included: median of round ratios join/cat:" \
+            "wall $(printf %.3f "$(round_ratio 2)"), user+sys $(printf %.3f "$(round_ratio 4)") (goal <= 1.3)"
+        echo "  join peak RSS $peak_kib KiB = floor + $((peak_kib - floor_kib)) KiB"
+    done
+}
+
+measure quiet
+# A second process keeps one core busy, as a compiler or a virus scan would.
+sh -c 'while :; do :; done' &
+busy_pid=$!
+measure busy
+stop_busy

@@ -4,6 +4,7 @@
 #include "ui/mainwindow.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@ class TestStartup : public QObject
 
 private slots:
     void darkStyleSheetIsApplied();
+    void logShowsItsOwnFont();
     void missingStyleSheetKeepsNativeLook();
     void missingToolWarnsOverShownWindow();
     void presentToolShowsNoBox();
@@ -37,6 +39,22 @@ void TestStartup::darkStyleSheetIsApplied()
     applyDarkStyleSheet(*qApp);
     QVERIFY(qApp->styleSheet().contains(QLatin1String(":/qss_icons/dark/rc/")));
     qApp->setStyleSheet(QString());
+}
+
+// Neither Debian nor a stock Windows has the font; only the embedded copy can match.
+void TestStartup::logShowsItsOwnFont()
+{
+    registerLogFont();
+    MainWindow window;
+    window.show();
+    applyDarkStyleSheet(*qApp);
+    const QFontInfo shown = window.findChild<QTextBrowser *>(QStringLiteral("logBrowser"))->fontInfo();
+    qApp->setStyleSheet(QString());
+
+    QCOMPARE(shown.family(), QStringLiteral("Source Code Pro"));
+    QVERIFY(shown.italic());
+    QVERIFY(shown.fixedPitch());
+    QCOMPARE(shown.pointSize(), 9);
 }
 
 void TestStartup::missingStyleSheetKeepsNativeLook()

@@ -8,6 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using SizeMap = QMap<QString, qint64>;
 
 namespace {
@@ -59,6 +67,48 @@ QString failure(const QString &reason)
 
 const QString completed = QStringLiteral("Completed concatenation: {out}\n");
 
+QString systemReason(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+// What the system says when a folder is opened as a file to write.
+QString folderOpenedForWritingReason()
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdString(std::system_category().message(5)); // ERROR_ACCESS_DENIED
+#else
+    return systemReason(EISDIR);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+// Lowers this process's file-size limit, past which the kernel refuses a write as a
+// full card does, and puts it back when it goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+        : previousHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const rlimit lowered{bytes, previous.rlim_max};
+        active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    bool isActive() const { return active; }
+
+private:
+    void (*const previousHandler)(int);
+    rlimit previous{};
+    bool active = false;
+};
+#endif
+
 } // namespace
 
 class TestConcatenate : public QObject
@@ -69,6 +119,7 @@ private slots:
     void joinsOrFails_data();
     void joinsOrFails();
     void joinsLargeSegmentsUnderAnyName();
+    void writeFailureGivesSystemReason();
     void stopsWhenInterrupted_data();
     void stopsWhenInterrupted();
 
@@ -129,10 +180,11 @@ void TestConcatenate::joinsOrFails_data()
     QTest::newRow("stale partial and old output replaced")
         << QStringList{a, b} << SizeMap{{a, 188}, {b, 377}} << int(StalePartial | OldOutput)
         << QStringList{adding(a), adding(b), completed, ended} << QStringList{a, b};
-    QTest::newRow("partial cannot be written")
+    QTest::newRow("partial cannot be created")
         << QStringList{a} << SizeMap{{a, 188}} << int(PartialIsFolder | OldOutput)
-        << QStringList{adding(a), QStringLiteral("Could not remove {partial}\n"),
-                       failure(QStringLiteral("expected 188 bytes, got {partialsize}")), failed}
+        << QStringList{QStringLiteral("Could not remove {partial}\n"),
+                       failure(QStringLiteral("could not create {partial}: ") + folderOpenedForWritingReason()),
+                       failed}
         << QStringList();
     QTest::newRow("rename fails")
         << QStringList{a} << SizeMap{{a, 188}} << int(OutputIsFolder)
@@ -171,8 +223,7 @@ void TestConcatenate::joinsOrFails()
 
     for (QString &event : expectedEvents) {
         event.replace(QStringLiteral("{out}"), outputPath)
-            .replace(QStringLiteral("{partial}"), partialPath)
-            .replace(QStringLiteral("{partialsize}"), QString::number(QFileInfo(partialPath).size()));
+            .replace(QStringLiteral("{partial}"), partialPath);
     }
     QCOMPARE(events, expectedEvents);
 
@@ -226,6 +277,41 @@ void TestConcatenate::joinsLargeSegmentsUnderAnyName()
                                   ended}));
     QVERIFY(readFile(outputPath) == expected);
     QVERIFY(!QFileInfo::exists(outputPath + QStringLiteral(".partial")));
+}
+
+void TestConcatenate::writeFailureGivesSystemReason()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a per-process file-size limit");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.path() + QLatin1Char('/');
+    const QString outputPath = folderPath + outputName;
+    const QString partialPath = outputPath + QStringLiteral(".partial");
+    const QStringList files{QStringLiteral("cam0_logger_4_0.ts"), QStringLiteral("cam0_logger_4_1.ts"),
+                            QStringLiteral("cam0_logger_4_2.ts")};
+    for (const QString &name : files)
+        QVERIFY(writeFile(folderPath + name, pseudoRandomBytes(64 * 1024, name)));
+    const QByteArray oldOutput("an earlier join");
+    QVERIFY(writeFile(outputPath, oldOutput));
+
+    Concatenate worker(files, folderPath, outputPath);
+    {
+        // The second segment crosses the limit part of the way in.
+        const FileSizeLimit limit(100 * 1024);
+        QVERIFY(limit.isActive());
+        runToEnd(worker);
+    }
+
+    QCOMPARE(events, (QStringList{adding(files.at(0)), adding(files.at(1)),
+                                  QStringLiteral("Failed to concatenate ") + outputPath
+                                      + QStringLiteral(" - could not write ") + partialPath
+                                      + QStringLiteral(": ") + systemReason(EFBIG) + QStringLiteral("\n"),
+                                  failed}));
+    QVERIFY(!QFileInfo::exists(partialPath));
+    QCOMPARE(readFile(outputPath), oldOutput);
+#endif
 }
 
 void TestConcatenate::stopsWhenInterrupted_data()

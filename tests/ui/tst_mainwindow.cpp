@@ -1,8 +1,10 @@
 #include "runfixture.h"
+#include "support/modalboxes.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -13,6 +15,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 using namespace runfixture;
@@ -37,6 +41,12 @@ void log(MainWindow &window, const QString &text)
     QVERIFY(QMetaObject::invokeMethod(&window, "updateLog", Q_ARG(QString, text)));
 }
 
+// As a join worker's message reaches the window: queued, handled at the next pass.
+void logQueued(MainWindow &window, const QString &text)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window, "updateLog", Qt::QueuedConnection, Q_ARG(QString, text)));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -54,6 +64,9 @@ private slots:
     void dragWithoutUrlsIsRefused();
     void fullyAutomaticLogsEachChange();
     void logKeepsTextAndShowsLastLine();
+    void backlogGoesInWithOneInsert();
+    void textBeforeQuestionIsShownWithIt();
+    void busyNestedCallerStillLetsEventsThrough();
 };
 
 void TestMainWindow::initTestCase()
@@ -212,6 +225,86 @@ void TestMainWindow::logKeepsTextAndShowsLastLine()
     }
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(view->toPlainText(), expected);
+}
+
+void TestMainWindow::backlogGoesInWithOneInsert()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto view = child<QTextBrowser>(window, "logBrowser");
+    QString expected;
+    for (int i = 0; i < 500; ++i) {
+        const QString text = QStringLiteral("Adding cam0_logger_1_%1.ts to output stream\n").arg(i);
+        logQueued(window, text);
+        expected += text;
+    }
+    int inserts = 0;
+    connect(view->document(), &QTextDocument::contentsChange, this,
+            [&inserts](int, int, int added) { inserts += added > 0 ? 1 : 0; });
+
+    QCoreApplication::processEvents();
+
+    QCOMPARE(view->toPlainText(), expected);
+    QCOMPARE(inserts, 1);
+    QScrollBar *const bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+// A warning logged inside a backlog's pass, then a question about it: the warning
+// must be in view while the question waits, not only once it is answered.
+void TestMainWindow::textBeforeQuestionIsShownWithIt()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto view = child<QTextBrowser>(window, "logBrowser");
+    const QString first = QStringLiteral("Adding cam0_logger_1_0.ts to output stream\n");
+    const QString warning = QStringLiteral("WARNING: camera 0 run 1 has 1 segment(s) missing.\n");
+    logQueued(window, first);
+    QTimer::singleShot(0, &window, [&] {
+        log(window, warning);
+        QMessageBox::question(&window, QStringLiteral("Remove Original Segments"), QStringLiteral("Delete?"));
+    });
+    ModalBoxAnswerer answerer;
+    QString shownWhileAsking;
+    answerer.beforeAnswer = [&](QMessageBox *) { shownWhileAsking = view->toPlainText(); };
+
+    QTRY_COMPARE(answerer.seen.size(), 1);
+    QCOMPARE(shownWhileAsking, first + warning);
+}
+
+// A slot that runs inside a backlog's pass and keeps the thread busy between its
+// texts, as removing hundreds of segments from a slow card does: the window must
+// still handle its events every so often, not only once the slot returns.
+void TestMainWindow::busyNestedCallerStillLetsEventsThrough()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer ticker;
+    int ticks = 0;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(5);
+    int ticksWhileBusy = -1;
+    logQueued(window, QStringLiteral("Completed concatenation: cam0_1.ts\n"));
+    QTimer::singleShot(0, &window, [&] {
+        const int ticksBefore = ticks;
+        QElapsedTimer busy;
+        busy.start();
+        for (int i = 0; !busy.hasExpired(400); ++i) {
+            // One slow deletion.
+            const qint64 until = busy.elapsed() + 10;
+            while (busy.elapsed() < until) {
+            }
+            log(window, QStringLiteral("Removing cam0_logger_1_%1.ts\n").arg(i));
+        }
+        ticksWhileBusy = ticks - ticksBefore;
+    });
+
+    QTRY_VERIFY(ticksWhileBusy >= 0);
+    QVERIFY2(ticksWhileBusy >= 2, qPrintable(QString::number(ticksWhileBusy)));
 }
 
 QTEST_MAIN(TestMainWindow)
