@@ -38,10 +38,13 @@ signals:
     void jobFailedToStart(QString program);
 
 private:
+    class ProcessUse;
+
     bool startNextJob();
     void continueBatch();
     void endJob(bool failedToStart);
     void killStalled(QProcess *stalled, const QString &inputFile);
+    void releaseAbortedProcess();
 
     QList<Job> jobQueue;
     QProcess *process = nullptr;
@@ -49,4 +52,6 @@ private:
     std::function<int(qint64)> stallBudget;
     bool nextStartQueued = false;
     bool stopped = false;
+    // Calls into the process and its reports that are on the stack right now.
+    int processUses = 0;
 };
