@@ -11,6 +11,8 @@ void MainWindow::queueConversions(const QStringList &names, const QString &exten
                                   QList<Job> &jobs, const ArgumentBuilder &argumentsFor)
 {
     for (const QString &name : names) {
+        if (stopRequested)
+            return;
         qDebug() << "Processing " << name;
         const QString inputPath = directoryPath() + name;
         const QString outputPath = outputPathFor(directoryPath(), name, extension);

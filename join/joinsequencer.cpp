@@ -130,6 +130,9 @@ void MainWindow::completedRunConcatenation()
 
     if (remove && !stopRequested) {
         for (const QString &file : qAsConst(currentRun.files)) {
+            // Each line lets events run, among them a close of the window.
+            if (stopRequested)
+                return;
             if (QFile::remove(directoryPath() + file))
                 updateLog(QStringLiteral("Removing ") + file + QLatin1Char('\n'));
             else

@@ -3,6 +3,7 @@
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -43,6 +44,8 @@ private slots:
     void closeDuringConversion();
     void closeDuringJoin();
     void closeDeclinedLetsRunFinish();
+    void closeAndQuit_data();
+    void closeAndQuit();
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -174,6 +177,105 @@ void TestCloseRun::closeDeclinedLetsRunFinish()
         QTRY_COMPARE(statusOf(window), QStringLiteral("Successful!"));
     });
     QVERIFY(QFile::exists(path("cam0_1.mp4")));
+}
+
+void TestCloseRun::closeAndQuit_data()
+{
+    QTest::addColumn<QString>("fixture");       // "recordings" or "segments"
+    QTest::addColumn<bool>("fullyAutomatic");
+    QTest::addColumn<QString>("probe");         // what the stand-in does when asked for a duration
+    QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
+    QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
+    QTest::addColumn<QStringList>("files");     // the card afterwards
+
+    const QStringList recordings{"cam0_1.ts", "cam0_2.ts"};
+    const QStringList withOldOutputs{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
+    const QStringList segments{"cam0_logger_5_0.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"};
+    const QString closeTitle = QStringLiteral("Conversion Running");
+
+    QTest::newRow("during a probe")
+        << "recordings" << false << "touch \"$(dirname \"$0\")/probing\"; exec sleep 4"
+        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings;
+    QTest::newRow("during the overwrite checks, fully automatic")
+        << "old outputs" << true << ":"
+        << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle} << withOldOutputs;
+    QTest::newRow("with the overwrite question open")
+        << "old outputs" << false << ":"
+        << QStringList{"--at-box", "Overwrite Permission"}
+        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs;
+    QTest::newRow("with the removal question open")
+        << "segments" << false << ":"
+        << QStringList{"--at-box", "Remove Original Segments"}
+        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments;
+}
+
+// The whole program as main() runs it, in a process of its own, so that its exit
+// code and any crash on the way out are seen.
+void TestCloseRun::closeAndQuit()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(QString, probe);
+    QFETCH(QStringList, moment);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, files);
+
+    const QByteArray content(188 * 50, 'G');
+    QStringList names;
+    if (fixture == QLatin1String("segments"))
+        names << "cam0_logger_5_0.ts" << "cam0_logger_5_1.ts" << "cam0_logger_5_2.ts";
+    else
+        names << "cam0_1.ts" << "cam0_2.ts";
+    if (fixture == QLatin1String("old outputs"))
+        names << "cam0_1.mp4" << "cam0_2.mp4";
+    for (const QString &name : qAsConst(names))
+        QVERIFY(writeFile(path(name), content));
+
+    const QString pidFile = toolsDir + QStringLiteral("/pids");
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
+        "echo $$ >> \"%1\"\n"
+        "if [ \"$1\" = -hide_banner ]; then\n"
+        "  case \"$3\" in *.partial) ;; *) %2 ;; esac\n"
+        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
+        "  exit 1\n"
+        "fi\n"
+        "for out; do :; done\n"
+        "cp \"$2\" \"$out\"\n").arg(pidFile, probe)).isEmpty());
+    if (moment.first() == QLatin1String("--at-file"))
+        moment.last() = toolsDir + QLatin1Char('/') + moment.last();
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{card};
+    if (fullyAutomatic)
+        arguments << QStringLiteral("--fully-automatic");
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"), arguments + moment);
+    QVERIFY(helper.waitForStarted());
+    QVERIFY2(helper.waitForFinished(60000), "the program did not quit");
+
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QStringList seen;
+    for (const QByteArray &line : helper.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("box: "))
+            seen << QString::fromUtf8(line.mid(5));
+    }
+    QCOMPARE(seen, boxes);
+    for (const QByteArray &pid : readFile(pidFile).split('\n')) {
+        if (!pid.isEmpty())
+            QVERIFY2(!processAlive(pid.toLongLong()), pid.constData());
+    }
+    QCOMPARE(partialsIn(card), QStringList());
+    QStringList left = QDir(card).entryList(QDir::Files);
+    left.sort();
+    QCOMPARE(left, files);
+    for (const QString &name : qAsConst(names)) {
+        if (left.contains(name))
+            QCOMPARE(readFile(path(name)), content);
+    }
 }
 
 QTEST_MAIN(TestCloseRun)
