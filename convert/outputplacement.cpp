@@ -19,7 +19,8 @@ void MainWindow::queueConversions(const QStringList &names, const QString &exten
         if (!checkOverwrite(outputPath))
             continue;
         const QString partialPath = partialPathFor(outputPath);
-        QFile::remove(partialPath);
+        if (!removeLeftoverPartial(name, partialPath))
+            continue;
         const QStringList arguments = argumentsFor(inputPath, partialPath);
         qDebug() << "Adding to queue: " << toolPath << arguments;
         jobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});

@@ -74,6 +74,9 @@ private:
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
                           QList<Job> &jobs, const ArgumentBuilder &argumentsFor);
+    // False, logged and counted when an earlier run's output under the tool's
+    // temporary name is still there after trying to remove it.
+    bool removeLeftoverPartial(const QString &fileName, const QString &partialPath);
     // False, logged and counted when the tool left no output at all.
     bool partialOutputWritten(const QString &fileName, const QString &partialPath);
     // Gives a checked output its final name; a failure is logged and counted.

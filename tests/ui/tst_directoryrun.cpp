@@ -5,6 +5,7 @@
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,6 +37,7 @@ private slots:
     void outputsAreJudged_data();
     void outputsAreJudged();
     void wavMissingSamplesIsRejected();
+    void leftoverPartialThatCannotBeRemoved();
     void secondRunStartsClean();
 
 private:
@@ -379,6 +381,33 @@ void TestDirectoryRun::wavMissingSamplesIsRejected()
     QVERIFY(!QFile::exists(card + QStringLiteral("/audio1.wav")));
     QCOMPARE(partialsIn(card), QStringList());
     QCOMPARE(readFile(raw), rawBytes);
+}
+
+void TestDirectoryRun::leftoverPartialThatCannotBeRemoved()
+{
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_1.ts"), 1.0));
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_2.ts"), 1.0));
+    const QString leftover = card + QStringLiteral("/cam0_1.mp4.partial");
+    QVERIFY(QDir().mkpath(leftover + QStringLiteral("/inside")));
+
+    MainWindow window;
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    RUN_FOLDER(window, card);
+
+    // The real tool would wait at its overwrite prompt until the watchdog, a quarter of an hour.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    const QString log = logOf(window);
+    QVERIFY2(log.contains(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
+                                         "Failed to convert cam0_1.ts - the leftover ") + leftover
+                          + QStringLiteral(" cannot be removed: ")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("Converting cam0_1.ts")));
+    QVERIFY(log.contains(QStringLiteral("Converting cam0_2.ts to mp4\n")));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QVERIFY(QFileInfo(leftover + QStringLiteral("/inside")).isDir());
+    QVERIFY(!QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+    QVERIFY(probeMedia(card + QStringLiteral("/cam0_2.mp4")).seconds > 0.9);
 }
 
 void TestDirectoryRun::secondRunStartsClean()
