@@ -16,6 +16,10 @@ void MainWindow::startAudioConversion()
     qDebug() << "\nMainWindow::startAudioConversion() - Kick off process to start converting audio files";
     if (stopRequested)
         return;
+    if (!folderStillReadable()) {
+        audioLauncher.launchJobs(audioJobs);
+        return;
+    }
     audioFiles.clear();
     audioFiles << folderEntries(ui->lineEdit->text(), {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
     convertAudioFiles();

@@ -16,6 +16,10 @@ void MainWindow::startVideoConversion()
     qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
     if (stopRequested)
         return;
+    if (!folderStillReadable()) {
+        videoLauncher.launchJobs(videoJobs);
+        return;
+    }
     const QStringList listed = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
     QStringList toConvert;
     for (const QString &name : listed) {

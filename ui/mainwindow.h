@@ -2,6 +2,7 @@
 
 #include "jobs/job.h"
 #include "jobs/launcher.h"
+#include "join/segmentstamp.h"
 #include "join/splitrun.h"
 
 #include <QList>
@@ -81,6 +82,11 @@ private:
     bool partialOutputWritten(const QString &fileName, const QString &partialPath);
     // Gives a checked output its final name; a failure is logged and counted.
     void renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath);
+    // False, logged and counted when a segment of the current run is not as it
+    // was joined, or the folder is gone; waits a moment after a recent write.
+    bool segmentsStillAsJoined();
+    // False when the folder is gone or unreadable; logged and counted once a run.
+    bool folderStillReadable();
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;
@@ -95,12 +101,15 @@ private:
     Concatenate *concatenator = nullptr;
     QList<SplitRun> pendingRuns;
     SplitRun currentRun;
+    // The current run's segments as they were just before its join.
+    QList<SegmentStamp> joinedStamps;
     QStringList videoFiles;
     QStringList failedJoins;
     QStringList flightCamAudioFiles;
     QStringList audioFiles;
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
+    bool folderLossReported = false;
     int failureCount = 0;
     // Set once the user chose to stop and quit: nothing new may start after it.
     bool stopRequested = false;

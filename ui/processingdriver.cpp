@@ -34,6 +34,7 @@ void MainWindow::on_startButton_clicked()
     videoFiles.clear();
     failedJoins.clear();
     toolMissingReported = false;
+    folderLossReported = false;
 
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
@@ -41,6 +42,7 @@ void MainWindow::on_startButton_clicked()
         updateLog(QStringLiteral("ERROR: the folder ") + folderText
                   + QStringLiteral(" cannot be read - nothing in it was converted.\n"));
         ++failureCount;
+        folderLossReported = true;
     }
 
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
