@@ -58,6 +58,8 @@ void MainWindow::completedAudioConversion(int count)
 
     if (!partialOutputWritten(name, partialPath))
         return;
+    if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
+        return;
     if (stopRequested) {
         QFile::remove(partialPath);
         return;

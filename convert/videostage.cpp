@@ -73,6 +73,8 @@ void MainWindow::completedVideoConversion(int count)
 
     if (!partialOutputWritten(name, partialPath))
         return;
+    if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
+        return;
     const bool accepted = verifyConversion(name, sourcePath, partialPath);
     if (!accepted || stopRequested) {
         QFile::remove(partialPath);

@@ -78,6 +78,9 @@ private:
     // False, logged and counted when an earlier run's output under the tool's
     // temporary name is still there after trying to remove it.
     bool removeLeftoverPartial(const QString &fileName, const QString &partialPath);
+    // False, logged and counted when the job's source vanished or changed size
+    // while it ran; its output is removed.
+    bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
     // False, logged and counted when the tool left no output at all.
     bool partialOutputWritten(const QString &fileName, const QString &partialPath);
     // Gives a checked output its final name; a failure is logged and counted.

@@ -38,6 +38,8 @@ private slots:
     void outputsAreJudged();
     void wavMissingSamplesIsRejected();
     void leftoverPartialThatCannotBeRemoved();
+    void sourceChangedDuringConversion_data();
+    void sourceChangedDuringConversion();
     void secondRunStartsClean();
 
 private:
@@ -408,6 +410,42 @@ void TestDirectoryRun::leftoverPartialThatCannotBeRemoved()
     QVERIFY(QFileInfo(leftover + QStringLiteral("/inside")).isDir());
     QVERIFY(!QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
     QVERIFY(probeMedia(card + QStringLiteral("/cam0_2.mp4")).seconds > 0.9);
+}
+
+void TestDirectoryRun::sourceChangedDuringConversion_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("change");   // done by the tool after it wrote its output
+    QTest::addColumn<QString>("expected"); // after "Failed to convert " + source + " - "
+
+    QTest::newRow("video source removed") << "cam0_12.ts" << "rm \"$in\""
+                                          << "its source is gone (card pulled out or folder moved?)";
+    QTest::newRow("video source grown") << "cam0_12.ts" << "head -c 188 \"$in\" >> \"$in\""
+                                        << "its source changed from 18800 to 18988 bytes while it was converted";
+    QTest::newRow("audio source removed") << "audio.raw" << "rm \"$in\""
+                                          << "its source is gone (card pulled out or folder moved?)";
+}
+
+void TestDirectoryRun::sourceChangedDuringConversion()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+
+    QVERIFY(writeFile(card + QLatin1Char('/') + source, QByteArray(18800, 'G')));
+    // The audio stage's tool is also given its input after "-i".
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"; ") + change));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    const QString log = logOf(window);
+    QVERIFY2(log.contains(QStringLiteral("Failed to convert ") + source + QStringLiteral(" - ") + expected
+                          + QStringLiteral(", so its output was discarded\n")), qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QCOMPARE(partialsIn(card), QStringList());
+    QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
 }
 
 void TestDirectoryRun::secondRunStartsClean()
