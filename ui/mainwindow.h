@@ -6,11 +6,13 @@
 #include "join/splitrun.h"
 
 #include <QList>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class Concatenate;
 class QCloseEvent;
@@ -88,6 +90,8 @@ private:
     // False, logged and counted when a segment of the current run is not as it
     // was joined, or the folder is gone; waits a moment after a recent write.
     bool segmentsStillAsJoined();
+    // False, logged and counted when another window is converting the folder.
+    bool lockFolder();
     // False when the folder is gone or unreadable; logged and counted once a run.
     bool folderStillReadable();
     // Waits for the current join worker's thread, then deletes the worker.
@@ -113,6 +117,8 @@ private:
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
     bool folderLossReported = false;
+    // Held from the start of a run to its verdict, or until it is stopped.
+    std::unique_ptr<QLockFile> folderLock;
     int failureCount = 0;
     // Set once the user chose to stop and quit: nothing new may start after it.
     bool stopRequested = false;

@@ -44,6 +44,10 @@ void MainWindow::on_startButton_clicked()
         ++failureCount;
         folderLossReported = true;
     }
+    if (!lockFolder()) {
+        emit processingTerminated();
+        return;
+    }
 
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
     for (const QString &name : wavFiles) {
@@ -95,6 +99,7 @@ void MainWindow::directoryProcessingFinished()
         ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
         updateLog(QStringLiteral("\nProcessing completed with errors\n"));
     }
+    folderLock.reset();
     setAcceptDrops(true);
     ui->fileOpenButton->setEnabled(true);
     ui->startButton->setEnabled(true);

@@ -46,6 +46,7 @@ private slots:
     void closeDeclinedLetsRunFinish();
     void closeAndQuit_data();
     void closeAndQuit();
+    void lockLeftByCrashIsTakenOver();
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -276,6 +277,39 @@ void TestCloseRun::closeAndQuit()
         if (left.contains(name))
             QCOMPARE(readFile(path(name)), content);
     }
+}
+
+void TestCloseRun::lockLeftByCrashIsTakenOver()
+{
+    QVERIFY(writeFile(path("cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    const QString pidFile = toolsDir + QStringLiteral("/pids");
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
+                              QStringLiteral("echo $$ >> \"%1\"; exec sleep 60").arg(pidFile)).isEmpty());
+
+    QProcess crashing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    crashing.setProcessEnvironment(environment);
+    crashing.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
+                   {card, QStringLiteral("--at-file"), scratch->path() + QStringLiteral("/never")});
+    QVERIFY(crashing.waitForStarted());
+    QTRY_VERIFY(!readFile(pidFile).isEmpty());
+
+    MainWindow window;
+    window.show();
+    RUN_FOLDER(window, card);
+    QVERIFY(logOf(window).contains(QStringLiteral("ERROR: another VELMOR window is converting ")));
+
+    ::kill(pid_t(crashing.processId()), SIGKILL);
+    QVERIFY(crashing.waitForFinished());
+    const qint64 tool = readFile(pidFile).trimmed().toLongLong();
+    ::kill(pid_t(tool), SIGKILL);
+    QTRY_VERIFY(!processAlive(tool));
+
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), fakeTool(QStringLiteral("cp \"$in\" \"$out\""))).isEmpty());
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QVERIFY(QFile::exists(path("cam0_1.mp4")));
 }
 
 QTEST_MAIN(TestCloseRun)

@@ -40,6 +40,8 @@ private slots:
     void leftoverPartialThatCannotBeRemoved();
     void sourceChangedDuringConversion_data();
     void sourceChangedDuringConversion();
+    void twoWindowsOnOneFolder_data();
+    void twoWindowsOnOneFolder();
     void secondRunStartsClean();
 
 private:
@@ -446,6 +448,54 @@ void TestDirectoryRun::sourceChangedDuringConversion()
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QCOMPARE(partialsIn(card), QStringList());
     QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
+}
+
+void TestDirectoryRun::twoWindowsOnOneFolder_data()
+{
+    QTest::addColumn<QString>("secondPath"); // how the second window names the folder, relative to the scratch folder
+    QTest::newRow("the same path") << "my card";
+    QTest::newRow("with a trailing slash") << "my card/";
+    QTest::newRow("through a symbolic link") << "link to card";
+}
+
+void TestDirectoryRun::twoWindowsOnOneFolder()
+{
+    QFETCH(QString, secondPath);
+
+    const QByteArray source(188 * 10, 'G');
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), source));
+    QVERIFY(QFile::link(card, scratch->path() + QStringLiteral("/link to card")));
+    const QString goFile = scratch->path() + QStringLiteral("/go");
+    // Holds the first window's conversion until the second window has tried.
+    useStandIn(fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"").arg(goFile)));
+
+    MainWindow first;
+    MainWindow second;
+    first.show();
+    second.show();
+    const QString secondFolder = scratch->path() + QLatin1Char('/') + secondPath;
+    withPathPrepended(toolsDir, [&] {
+        child<QLineEdit>(first, "lineEdit")->setText(card);
+        child<QPushButton>(first, "startButton")->click();
+        QTRY_VERIFY(logOf(first).contains(QStringLiteral("Converting cam0_1.ts to mp4")));
+
+        RUN_FOLDER(second, secondFolder);
+        QCOMPARE(logOf(second), hyphenLine + QStringLiteral("Processing directory: ") + secondFolder
+                 + QStringLiteral("\nERROR: another VELMOR window is converting ") + secondFolder
+                 + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"
+                                  "\nProcessing completed with errors\n"));
+        QCOMPARE(statusOf(second), QStringLiteral("1 Failures!"));
+        QCOMPARE(statusOf(first), QStringLiteral("Running"));
+
+        QVERIFY(writeFile(goFile, ""));
+        QTRY_COMPARE(statusOf(first), QStringLiteral("Successful!"));
+        QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")), source);
+
+        // Once the first run has its verdict, the folder is free again.
+        ModalBoxAnswerer answerer({QMessageBox::Yes});
+        RUN_FOLDER(second, secondFolder);
+        QCOMPARE(statusOf(second), QStringLiteral("Successful!"));
+    });
 }
 
 void TestDirectoryRun::secondRunStartsClean()
