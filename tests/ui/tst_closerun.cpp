@@ -182,9 +182,9 @@ void TestCloseRun::closeDeclinedLetsRunFinish()
 
 void TestCloseRun::closeAndQuit_data()
 {
-    QTest::addColumn<QString>("fixture");       // "recordings" or "segments"
+    QTest::addColumn<QString>("fixture");       // "recordings", "old outputs" or "segments"
     QTest::addColumn<bool>("fullyAutomatic");
-    QTest::addColumn<QString>("probe");         // what the stand-in does when asked for a duration
+    QTest::addColumn<QString>("probe");         // what the stand-in does for a source's duration; empty: no tool at all
     QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
     QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
     QTest::addColumn<QStringList>("files");     // the card afterwards
@@ -208,6 +208,9 @@ void TestCloseRun::closeAndQuit_data()
         << "segments" << false << ":"
         << QStringList{"--at-box", "Remove Original Segments"}
         << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments;
+    QTest::newRow("with the missing-tool box open")
+        << "recordings" << false << ""
+        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings;
 }
 
 // The whole program as main() runs it, in a process of its own, so that its exit
@@ -233,7 +236,7 @@ void TestCloseRun::closeAndQuit()
         QVERIFY(writeFile(path(name), content));
 
     const QString pidFile = toolsDir + QStringLiteral("/pids");
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
+    QVERIFY(probe.isEmpty() || !writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
         "echo $$ >> \"%1\"\n"
         "if [ \"$1\" = -hide_banner ]; then\n"
         "  case \"$3\" in *.partial) ;; *) %2 ;; esac\n"
@@ -247,7 +250,8 @@ void TestCloseRun::closeAndQuit()
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), probe.isEmpty() ? toolsDir
+                                                               : toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{card};
