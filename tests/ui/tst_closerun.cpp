@@ -44,6 +44,7 @@ private slots:
     void closeDuringConversion();
     void closeDuringJoin();
     void closeDeclinedLetsRunFinish();
+    void closeDuringRemoval();
     void closeAndQuit_data();
     void closeAndQuit();
     void lockLeftByCrashIsTakenOver();
@@ -178,6 +179,37 @@ void TestCloseRun::closeDeclinedLetsRunFinish()
         QTRY_COMPARE(statusOf(window), QStringLiteral("Successful!"));
     });
     QVERIFY(QFile::exists(path("cam0_1.mp4")));
+}
+
+void TestCloseRun::closeDuringRemoval()
+{
+    const QByteArray segment(188 * 50, 'G');
+    const QStringList segments{"cam0_logger_5_0.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"};
+    for (const QString &name : segments)
+        QVERIFY(writeFile(path(name), segment));
+
+    auto *const window = new MainWindow;
+    window->show();
+    child<QCheckBox>(*window, "fullyAutoCheckBox")->click();
+    ModalBoxAnswerer answerer;
+    answerByTitle(answerer, QMessageBox::Yes);
+    // The close comes while the first segment's line is shown, between two deletions.
+    connect(child<QTextBrowser>(*window, "logBrowser"), &QTextBrowser::textChanged, window, [window] {
+        if (logOf(*window).endsWith(QStringLiteral("Removing cam0_logger_5_0.ts\n")))
+            window->close();
+    });
+    child<QLineEdit>(*window, "lineEdit")->setText(card);
+    child<QPushButton>(*window, "startButton")->click();
+    QTRY_VERIFY(!window->isVisible());
+
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(!logOf(*window).contains(QStringLiteral("Removing cam0_logger_5_1.ts")));
+    delete window;
+    QCoreApplication::processEvents();
+    QStringList files = QDir(card).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, QStringList({"cam0_5.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"}));
+    QCOMPARE(partialsIn(card), QStringList());
 }
 
 void TestCloseRun::closeAndQuit_data()
