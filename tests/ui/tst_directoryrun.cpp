@@ -42,6 +42,7 @@ private slots:
     void sourceChangedDuringConversion();
     void twoWindowsOnOneFolder_data();
     void twoWindowsOnOneFolder();
+    void lockThatCannotBeTakenIsNoted();
     void secondRunStartsClean();
 
 private:
@@ -496,6 +497,31 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
         RUN_FOLDER(second, secondFolder);
         QCOMPARE(statusOf(second), QStringLiteral("Successful!"));
     });
+}
+
+void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
+{
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    // The cache folder cannot be made: a file stands where it would go.
+    const QString cache = scratch->path() + QStringLiteral("/not a folder");
+    QVERIFY(writeFile(cache, "x"));
+    const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    if (previous.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", previous);
+
+    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no lock could be taken on ") + card + QStringLiteral(" in ") + cache
+                                    + QStringLiteral("/velmor - make sure no other VELMOR window converts it at the same time.\n")),
+             qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
 }
 
 void TestDirectoryRun::secondRunStartsClean()
