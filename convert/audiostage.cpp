@@ -17,6 +17,10 @@ void MainWindow::startAudioConversion()
     qDebug() << "\nMainWindow::startAudioConversion() - Kick off process to start converting audio files";
     if (stopRequested)
         return;
+    if (!folderStillReadable()) {
+        audioLauncher.launchJobs(audioJobs);
+        return;
+    }
     audioFiles.clear();
     audioFiles << folderEntries(ui->lineEdit->text(), {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
     convertAudioFiles();
@@ -55,6 +59,8 @@ void MainWindow::completedAudioConversion(int count)
 
     const QString reason = toolFailureReason(audioLauncher, audioJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
+        return;
+    if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
         return;
     if (stopRequested) {
         QFile::remove(partialPath);

@@ -12,13 +12,16 @@ void MainWindow::queueConversions(const QStringList &names, const QString &exten
                                   QList<Job> &jobs, const ArgumentBuilder &argumentsFor)
 {
     for (const QString &name : names) {
+        if (stopRequested)
+            return;
         qDebug() << "Processing " << name;
         const QString inputPath = directoryPath() + name;
         const QString outputPath = outputPathFor(directoryPath(), name, extension);
         if (!checkOverwrite(outputPath))
             continue;
         const QString partialPath = partialPathFor(outputPath);
-        QFile::remove(partialPath);
+        if (!removeLeftoverPartial(name, partialPath))
+            continue;
         const QStringList arguments = argumentsFor(inputPath, partialPath);
         qDebug() << "Adding to queue: " << toolPath << arguments;
         jobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});

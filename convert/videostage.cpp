@@ -17,6 +17,10 @@ void MainWindow::startVideoConversion()
     qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
     if (stopRequested)
         return;
+    if (!folderStillReadable()) {
+        videoLauncher.launchJobs(videoJobs);
+        return;
+    }
     const QStringList listed = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
     QStringList toConvert;
     for (const QString &name : listed) {
@@ -76,6 +80,8 @@ void MainWindow::completedVideoConversion(int count)
         return;
     const QString reason = toolFailureReason(videoLauncher, videoJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
+        return;
+    if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
     const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason);

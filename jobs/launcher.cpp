@@ -12,6 +12,31 @@ constexpr int abortWaitMilliseconds = 5000;
 
 } // namespace
 
+// Marks a stretch in which the process is on the stack, starting or reporting.
+// A process aborted meanwhile is disposed of only when the outermost one ends:
+// deleting it earlier would return into a freed object.
+class Launcher::ProcessUse
+{
+public:
+    explicit ProcessUse(Launcher &launcher)
+        : launcher(launcher)
+    {
+        ++launcher.processUses;
+    }
+
+    ~ProcessUse()
+    {
+        if (--launcher.processUses == 0)
+            launcher.releaseAbortedProcess();
+    }
+
+    ProcessUse(const ProcessUse &) = delete;
+    ProcessUse &operator=(const ProcessUse &) = delete;
+
+private:
+    Launcher &launcher;
+};
+
 Launcher::Launcher(QObject *parent)
     : QObject(parent)
     , stallBudget(stallBudgetMilliseconds)
@@ -47,7 +72,16 @@ void Launcher::abort()
     process->disconnect(this);
     process->kill();
     process->waitForFinished(abortWaitMilliseconds);
-    // A handler up the stack may still be inside one of this process's signals.
+    if (processUses == 0)
+        releaseAbortedProcess();
+}
+
+void Launcher::releaseAbortedProcess()
+{
+    if (!stopped || !process)
+        return;
+    // Posted once nothing of the process is left above the event loop, so no
+    // nested loop can run the deletion before its report has returned.
     process->deleteLater();
     process = nullptr;
 }
@@ -72,8 +106,11 @@ bool Launcher::startNextJob()
 
     process = new QProcess;
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // A tool that stops to ask a question reads an end of input instead of waiting for ever.
+    process->setStandardInputFile(QProcess::nullDevice());
     QProcess *const current = process;
     connect(current, &QProcess::errorOccurred, this, [this, current](QProcess::ProcessError error) {
+        const ProcessUse use(*this);
         if (error != QProcess::FailedToStart)
             return;
         emit jobFailedToStart(current->program());
@@ -84,6 +121,7 @@ bool Launcher::startNextJob()
     });
     connect(current, &QProcess::stateChanged, this,
             [this, hasRun = false](QProcess::ProcessState state) mutable {
+                const ProcessUse use(*this);
                 if (state == QProcess::Running)
                     hasRun = true;
                 else if (state == QProcess::NotRunning)
@@ -94,12 +132,14 @@ bool Launcher::startNextJob()
         auto *const watchdog = new QTimer(current);
         watchdog->setSingleShot(true);
         connect(watchdog, &QTimer::timeout, this, [this, current, inputFile = job.inputFile] {
+            const ProcessUse use(*this);
             killStalled(current, inputFile);
         });
         watchdog->start(stallBudget(job.inputSize));
     }
 
     qDebug() << "Starting Process" << job.program << "with arguments" << job.arguments;
+    const ProcessUse use(*this);
     current->start(job.program, job.arguments, QIODevice::ReadWrite);
     // Where a failed start is reported inside start(), this job has already
     // ended by now; no member may be touched from here on.

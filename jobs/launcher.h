@@ -49,11 +49,14 @@ signals:
     void jobFailedToStart(QString program);
 
 private:
+    class ProcessUse;
+
     bool startNextJob();
     void continueBatch();
     void endJob(bool failedToStart);
     void killStalled(QProcess *stalled, const QString &inputFile);
     QString keepEndedResult();
+    void releaseAbortedProcess();
 
     QList<Job> jobQueue;
     QProcess *process = nullptr;
@@ -63,4 +66,6 @@ private:
     bool stopped = false;
     QString endedOutput;
     bool endedNonZero = false;
+    // Calls into the process and its reports that are on the stack right now.
+    int processUses = 0;
 };

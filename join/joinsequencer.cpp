@@ -56,6 +56,7 @@ void MainWindow::startConcatenation()
     connect(concatenator, &Concatenate::concatenationFailed, this, &MainWindow::failedConcatenation,
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationMessage, this, &MainWindow::updateLog, Qt::QueuedConnection);
+    joinedStamps = stampSegments(directoryPath(), currentRun.files);
     concatenator->start(QThread::InheritPriority);
 }
 
@@ -107,33 +108,49 @@ void MainWindow::completedRunConcatenation()
     const QString camera = QString::number(currentRun.camera);
     const QString segmentCount = QString::number(currentRun.files.size());
 
-    bool remove = false;
-    if (problems.isEmpty() && fullyAutomatic) {
-        remove = true;
-    } else {
-        QString question;
-        if (problems.isEmpty()) {
-            question = tr("Camera %1 run %2 joined successfully from %3 segments.\n\nDelete the original segment files?\n\nThey cannot be recovered afterwards, and they are the only copy if this folder came straight off the SD card.")
-                           .arg(camera, currentRun.run, segmentCount);
-        } else {
-            ++failureCount;
-            updateLog(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                      + QStringLiteral(" has ") + problemText
-                      + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
-            question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
-                           .arg(camera, currentRun.run, segmentCount, problemText);
-        }
-        remove = QMessageBox::question(this, tr("Remove Original Segments"), question,
-                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                 == QMessageBox::Yes;
+    if (!problems.isEmpty()) {
+        ++failureCount;
+        updateLog(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+                  + QStringLiteral(" has ") + problemText
+                  + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
     }
 
-    if (remove && !stopRequested) {
+    // Checked before asking and again just before deleting: a segment may still be
+    // growing while the question is up.
+    bool remove = false;
+    if (segmentsStillAsJoined()) {
+        if (problems.isEmpty() && fullyAutomatic) {
+            remove = true;
+        } else {
+            QString question;
+            if (problems.isEmpty()) {
+                question = tr("Camera %1 run %2 joined successfully from %3 segments.\n\nDelete the original segment files?\n\nThey cannot be recovered afterwards, and they are the only copy if this folder came straight off the SD card.")
+                               .arg(camera, currentRun.run, segmentCount);
+            } else if (!joinedStamps.isEmpty() && isCutMidPacket(joinedStamps.last().size)) {
+                question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nThe last segment, %5, ends part-way through a packet, as a file that is still being written does. If it is still being copied or recorded, deleting the originals now loses whatever has not been joined yet.\n\nDelete the original segment files?")
+                               .arg(camera, currentRun.run, segmentCount, problemText, joinedStamps.last().name);
+            } else {
+                question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
+                               .arg(camera, currentRun.run, segmentCount, problemText);
+            }
+            remove = QMessageBox::question(this, tr("Remove Original Segments"), question,
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                     == QMessageBox::Yes;
+        }
+        remove = remove && !stopRequested && segmentsStillAsJoined();
+    }
+
+    if (remove) {
         for (const QString &file : qAsConst(currentRun.files)) {
-            if (QFile::remove(directoryPath() + file))
+            // Each line lets events run, among them a close of the window.
+            if (stopRequested)
+                return;
+            if (QFile::remove(directoryPath() + file)) {
                 updateLog(QStringLiteral("Removing ") + file + QLatin1Char('\n'));
-            else
+            } else {
                 updateLog(QStringLiteral("Could not remove ") + file + QLatin1Char('\n'));
+                ++failureCount;
+            }
         }
     } else {
         updateLog(QStringLiteral("Keeping original segments\n"));

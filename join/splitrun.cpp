@@ -45,7 +45,7 @@ std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
         segment.run = match.captured(2);
         segment.sequence = match.capturedRef(3).toInt();
         segment.fileName = name;
-        segment.truncated = size != 0 && size % transportPacketSize != 0;
+        segment.truncated = isCutMidPacket(size);
         segment.empty = size == 0;
         segments.push_back(segment);
     }
@@ -53,6 +53,11 @@ std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
 }
 
 } // namespace
+
+bool isCutMidPacket(qint64 size)
+{
+    return size != 0 && size % transportPacketSize != 0;
+}
 
 bool operator==(const SplitRun &a, const SplitRun &b)
 {

@@ -32,6 +32,10 @@ struct SplitRun
 bool operator==(const SplitRun &a, const SplitRun &b);
 bool operator!=(const SplitRun &a, const SplitRun &b);
 
+// True for a size that is not a whole number of transport packets, as a file
+// cut off or still being written has.
+bool isCutMidPacket(qint64 size);
+
 // sizeOf is asked once for every name that is a segment, and never for any other.
 QList<SplitRun> groupSplitFiles(const QStringList &fileNames,
                                 const std::function<qint64(const QString &)> &sizeOf);

@@ -3,16 +3,19 @@
 #include "convert/conversionoutput.h"
 #include "jobs/job.h"
 #include "jobs/launcher.h"
+#include "join/segmentstamp.h"
 #include "join/splitrun.h"
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class Concatenate;
 class LogAppender;
@@ -94,6 +97,19 @@ private:
     qint64 keptSourceBytes(int count, const QString &sourcePath) const;
     // "ffmpeg: <its last error line>" after a run that exited non-zero, else empty.
     QString toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const;
+    // False, logged and counted when an earlier run's output under the tool's
+    // temporary name is still there after trying to remove it.
+    bool removeLeftoverPartial(const QString &fileName, const QString &partialPath);
+    // False, logged and counted when the job's source vanished or changed size
+    // while it ran; its output is removed.
+    bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
+    // False, logged and counted when a segment of the current run is not as it
+    // was joined, or the folder is gone; waits a moment after a recent write.
+    bool segmentsStillAsJoined();
+    // False, logged and counted when another window is converting the folder.
+    bool lockFolder();
+    // False when the folder is gone or unreadable; logged and counted once a run.
+    bool folderStillReadable();
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;
@@ -109,12 +125,17 @@ private:
     Concatenate *concatenator = nullptr;
     QList<SplitRun> pendingRuns;
     SplitRun currentRun;
+    // The current run's segments as they were just before its join.
+    QList<SegmentStamp> joinedStamps;
     QStringList videoFiles;
     QStringList failedJoins;
     QStringList flightCamAudioFiles;
     QStringList audioFiles;
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
+    bool folderLossReported = false;
+    // Held from the start of a run to its verdict, or until it is stopped.
+    std::unique_ptr<QLockFile> folderLock;
     int failureCount = 0;
     // By video job position: the input streams left out because the MP4 cannot hold them.
     QMap<int, QList<ListedStream>> videoStreamsLeftOut;

@@ -7,6 +7,8 @@
 bool MainWindow::checkOverwrite(QString file)
 {
     qDebug() << "File check " << file;
+    if (stopRequested)
+        return false;
     const bool exists = QFile::exists(file);
     qDebug() << "QFile::exists(file) = " << exists;
     if (!exists)
@@ -25,6 +27,9 @@ bool MainWindow::checkOverwrite(QString file)
 
     qDebug() << "Removing file: " << file;
     updateLog(QStringLiteral("Removing existing file: ") + file + QLatin1Char('\n'));
+    // The user may have chosen to stop and quit while the question or the line was up.
+    if (stopRequested)
+        return false;
     if (QFile::remove(file))
         return true;
 

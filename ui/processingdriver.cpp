@@ -34,6 +34,7 @@ void MainWindow::on_startButton_clicked()
     videoFiles.clear();
     failedJoins.clear();
     toolMissingReported = false;
+    folderLossReported = false;
 
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
@@ -41,6 +42,11 @@ void MainWindow::on_startButton_clicked()
         updateLog(QStringLiteral("ERROR: the folder ") + folderText
                   + QStringLiteral(" cannot be read - nothing in it was converted.\n"));
         ++failureCount;
+        folderLossReported = true;
+    }
+    if (!lockFolder()) {
+        emit processingTerminated();
+        return;
     }
 
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
@@ -93,6 +99,7 @@ void MainWindow::directoryProcessingFinished()
         ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
         updateLog(QStringLiteral("\nProcessing completed with errors\n"));
     }
+    folderLock.reset();
     setAcceptDrops(true);
     ui->fileOpenButton->setEnabled(true);
     ui->startButton->setEnabled(true);
@@ -105,6 +112,8 @@ void MainWindow::conversionToolMissing(QString program)
     toolMissingReported = true;
     updateLog(QStringLiteral("\nERROR: could not run ") + program
               + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
+    if (stopRequested)
+        return;
     QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
                           tr("VELMOR could not start:\n\n    %1\n\n%2").arg(program, conversionToolHint()),
                           QMessageBox::Ok);

@@ -43,4 +43,5 @@ void MainWindow::stopRun()
         QFile::remove(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".mp4"))));
     for (const Job &job : qAsConst(audioJobs))
         QFile::remove(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".wav"))));
+    folderLock.reset();
 }

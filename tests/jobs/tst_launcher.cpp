@@ -2,6 +2,7 @@
 #include "jobs/stallbudget.h"
 
 #include <QFile>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,9 @@ private slots:
     void abortFromHandler_data();
     void abortFromHandler();
     void runAgainUnderTheSamePosition();
+    void abortInNestedLoop_data();
+    void abortInNestedLoop();
+    void standardInputIsClosed();
 
 private:
     // afterEach runs after every signal has been written down.
@@ -539,6 +543,75 @@ void TestLauncher::runAgainUnderTheSamePosition()
                           "jobStarted 1", "jobEnded 1", "launcherEnded"}));
     QCOMPARE(seen, QStringList({"0 first try failed", "0 second try ok", "1 next file ok"}));
     QVERIFY(!launcher.runAgain(shellJob(QStringLiteral("exit 0"), QStringLiteral("late.ts"))));
+}
+
+void TestLauncher::abortInNestedLoop_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<qint64>("inputSize");
+    QTest::addColumn<QString>("waitingIn"); // the handler that waits in a local loop
+
+    QTest::newRow("jobEnded") << "exit 0" << qint64(0) << "jobEnded 0";
+    QTest::newRow("jobTimedOut") << "exec sleep 30" << qint64(1) << "jobTimedOut first.ts";
+    QTest::newRow("jobStarted") << "exec sleep 30" << qint64(0) << "jobStarted 0";
+}
+
+// A handler that waits in a local event loop, as the MP4 probe does, inside which
+// a modal question calls abort(): the loop goes on running posted events while
+// the process's own report is still on the stack below it.
+void TestLauncher::abortInNestedLoop()
+{
+    QFETCH(QString, script);
+    QFETCH(qint64, inputSize);
+    QFETCH(QString, waitingIn);
+
+    const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
+    QFile::remove(marker);
+    Launcher launcher;
+    launcher.setStallBudget([](qint64) { return 100; });
+    bool returned = false;
+    record(launcher, [&](const QString &entry) {
+        if (entry != waitingIn)
+            return;
+        QEventLoop probe;
+        QTimer::singleShot(20, &probe, [&launcher] {
+            QEventLoop question;
+            QTimer::singleShot(0, &question, [&] {
+                launcher.abort();
+                question.quit();
+            });
+            question.exec();
+        });
+        QTimer::singleShot(300, &probe, &QEventLoop::quit);
+        probe.exec();
+        returned = true;
+    });
+
+    launcher.launchJobs({shellJob(script, QStringLiteral("first.ts"), inputSize),
+                         shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("second.ts"), 0, {marker})});
+
+    QTRY_VERIFY(returned);
+    // Whatever was put off until the report unwound now runs, too.
+    QTest::qWait(100);
+    QCOMPARE(signalsIn(entries).last(), waitingIn);
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestLauncher::standardInputIsClosed()
+{
+    Launcher launcher;
+    record(launcher);
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+    const QString answerFile = workDir.filePath(QStringLiteral("answer"));
+
+    // A tool that stops to ask must read an end of input, not wait for an answer.
+    launcher.launchJobs({shellJob(QStringLiteral("if read answer; then echo \"got $answer\"; else echo none; fi > \"$0\""),
+                                  QStringLiteral("asks.ts"), 0, {answerFile})});
+
+    QVERIFY(ended.wait(5000));
+    QFile answer(answerFile);
+    QVERIFY(answer.open(QIODevice::ReadOnly));
+    QCOMPARE(answer.readAll(), QByteArray("none\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)

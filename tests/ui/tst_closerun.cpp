@@ -3,6 +3,7 @@
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -43,6 +44,10 @@ private slots:
     void closeDuringConversion();
     void closeDuringJoin();
     void closeDeclinedLetsRunFinish();
+    void closeDuringRemoval();
+    void closeAndQuit_data();
+    void closeAndQuit();
+    void lockLeftByCrashIsTakenOver();
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -173,6 +178,173 @@ void TestCloseRun::closeDeclinedLetsRunFinish()
         QVERIFY(writeFile(goFile, ""));
         QTRY_COMPARE(statusOf(window), QStringLiteral("Successful!"));
     });
+    QVERIFY(QFile::exists(path("cam0_1.mp4")));
+}
+
+void TestCloseRun::closeDuringRemoval()
+{
+    const QByteArray segment(188 * 50, 'G');
+    const QStringList segments{"cam0_logger_5_0.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"};
+    for (const QString &name : segments)
+        QVERIFY(writeFile(path(name), segment));
+
+    auto *const window = new MainWindow;
+    window->show();
+    child<QCheckBox>(*window, "fullyAutoCheckBox")->click();
+    ModalBoxAnswerer answerer;
+    answerByTitle(answerer, QMessageBox::Yes);
+    // The close comes while the first segment's line is shown, between two deletions.
+    connect(child<QTextBrowser>(*window, "logBrowser"), &QTextBrowser::textChanged, window, [window] {
+        if (logOf(*window).endsWith(QStringLiteral("Removing cam0_logger_5_0.ts\n")))
+            window->close();
+    });
+    child<QLineEdit>(*window, "lineEdit")->setText(card);
+    child<QPushButton>(*window, "startButton")->click();
+    QTRY_VERIFY(!window->isVisible());
+
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(!logOf(*window).contains(QStringLiteral("Removing cam0_logger_5_1.ts")));
+    delete window;
+    QCoreApplication::processEvents();
+    QStringList files = QDir(card).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, QStringList({"cam0_5.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"}));
+    QCOMPARE(partialsIn(card), QStringList());
+}
+
+void TestCloseRun::closeAndQuit_data()
+{
+    QTest::addColumn<QString>("fixture");       // "recordings", "old outputs" or "segments"
+    QTest::addColumn<bool>("fullyAutomatic");
+    QTest::addColumn<QString>("probe");         // what the stand-in does for a source's duration; empty: no tool at all
+    QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
+    QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
+    QTest::addColumn<QStringList>("files");     // the card afterwards
+
+    const QStringList recordings{"cam0_1.ts", "cam0_2.ts"};
+    const QStringList withOldOutputs{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
+    const QStringList segments{"cam0_logger_5_0.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"};
+    const QString closeTitle = QStringLiteral("Conversion Running");
+
+    QTest::newRow("during a probe")
+        << "recordings" << false << "touch \"$(dirname \"$0\")/probing\"; exec sleep 4"
+        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings;
+    QTest::newRow("during the overwrite checks, fully automatic")
+        << "old outputs" << true << ":"
+        << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle} << withOldOutputs;
+    QTest::newRow("with the overwrite question open")
+        << "old outputs" << false << ":"
+        << QStringList{"--at-box", "Overwrite Permission"}
+        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs;
+    QTest::newRow("with the removal question open")
+        << "segments" << false << ":"
+        << QStringList{"--at-box", "Remove Original Segments"}
+        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments;
+    QTest::newRow("with the missing-tool box open")
+        << "recordings" << false << ""
+        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings;
+}
+
+// The whole program as main() runs it, in a process of its own, so that its exit
+// code and any crash on the way out are seen.
+void TestCloseRun::closeAndQuit()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(QString, probe);
+    QFETCH(QStringList, moment);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, files);
+
+    const QByteArray content(188 * 50, 'G');
+    QStringList names;
+    if (fixture == QLatin1String("segments"))
+        names << "cam0_logger_5_0.ts" << "cam0_logger_5_1.ts" << "cam0_logger_5_2.ts";
+    else
+        names << "cam0_1.ts" << "cam0_2.ts";
+    if (fixture == QLatin1String("old outputs"))
+        names << "cam0_1.mp4" << "cam0_2.mp4";
+    for (const QString &name : qAsConst(names))
+        QVERIFY(writeFile(path(name), content));
+
+    const QString pidFile = toolsDir + QStringLiteral("/pids");
+    QVERIFY(probe.isEmpty() || !writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
+        "echo $$ >> \"%1\"\n"
+        "if [ \"$1\" = -hide_banner ]; then\n"
+        "  case \"$3\" in *.partial) ;; *) %2 ;; esac\n"
+        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
+        "  exit 1\n"
+        "fi\n"
+        "for out; do :; done\n"
+        "cp \"$2\" \"$out\"\n").arg(pidFile, probe)).isEmpty());
+    if (moment.first() == QLatin1String("--at-file"))
+        moment.last() = toolsDir + QLatin1Char('/') + moment.last();
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), probe.isEmpty() ? toolsDir
+                                                               : toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{card};
+    if (fullyAutomatic)
+        arguments << QStringLiteral("--fully-automatic");
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"), arguments + moment);
+    QVERIFY(helper.waitForStarted());
+    QVERIFY2(helper.waitForFinished(60000), "the program did not quit");
+
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QStringList seen;
+    for (const QByteArray &line : helper.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("box: "))
+            seen << QString::fromUtf8(line.mid(5));
+    }
+    QCOMPARE(seen, boxes);
+    for (const QByteArray &pid : readFile(pidFile).split('\n')) {
+        if (!pid.isEmpty())
+            QVERIFY2(!processAlive(pid.toLongLong()), pid.constData());
+    }
+    QCOMPARE(partialsIn(card), QStringList());
+    QStringList left = QDir(card).entryList(QDir::Files);
+    left.sort();
+    QCOMPARE(left, files);
+    for (const QString &name : qAsConst(names)) {
+        if (left.contains(name))
+            QCOMPARE(readFile(path(name)), content);
+    }
+}
+
+void TestCloseRun::lockLeftByCrashIsTakenOver()
+{
+    QVERIFY(writeFile(path("cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    const QString pidFile = toolsDir + QStringLiteral("/pids");
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
+                              QStringLiteral("echo $$ >> \"%1\"; exec sleep 60").arg(pidFile)).isEmpty());
+
+    QProcess crashing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    crashing.setProcessEnvironment(environment);
+    crashing.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
+                   {card, QStringLiteral("--at-file"), scratch->path() + QStringLiteral("/never")});
+    QVERIFY(crashing.waitForStarted());
+    QTRY_VERIFY(!readFile(pidFile).isEmpty());
+
+    MainWindow window;
+    window.show();
+    RUN_FOLDER(window, card);
+    QVERIFY(logOf(window).contains(QStringLiteral("ERROR: another VELMOR window is converting ")));
+
+    ::kill(pid_t(crashing.processId()), SIGKILL);
+    QVERIFY(crashing.waitForFinished());
+    const qint64 tool = readFile(pidFile).trimmed().toLongLong();
+    ::kill(pid_t(tool), SIGKILL);
+    QTRY_VERIFY(!processAlive(tool));
+
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), fakeTool(QStringLiteral("cp \"$in\" \"$out\""))).isEmpty());
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(path("cam0_1.mp4")));
 }
 

@@ -5,6 +5,7 @@
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,6 +37,12 @@ private slots:
     void outputsAreJudged_data();
     void outputsAreJudged();
     void wavMissingSamplesIsRejected();
+    void leftoverPartialThatCannotBeRemoved();
+    void sourceChangedDuringConversion_data();
+    void sourceChangedDuringConversion();
+    void twoWindowsOnOneFolder_data();
+    void twoWindowsOnOneFolder();
+    void lockThatCannotBeTakenIsNoted();
     void secondRunStartsClean();
 
 private:
@@ -383,6 +390,142 @@ void TestDirectoryRun::wavMissingSamplesIsRejected()
     QVERIFY(!QFile::exists(card + QStringLiteral("/audio1.wav")));
     QCOMPARE(partialsIn(card), QStringList());
     QCOMPARE(readFile(raw), rawBytes);
+}
+
+void TestDirectoryRun::leftoverPartialThatCannotBeRemoved()
+{
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_1.ts"), 1.0));
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_2.ts"), 1.0));
+    const QString leftover = card + QStringLiteral("/cam0_1.mp4.partial");
+    QVERIFY(QDir().mkpath(leftover + QStringLiteral("/inside")));
+
+    MainWindow window;
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    RUN_FOLDER(window, card);
+
+    // The real tool would wait at its overwrite prompt until the watchdog, a quarter of an hour.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    const QString log = logOf(window);
+    QVERIFY2(log.contains(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
+                                         "Failed to convert cam0_1.ts - the leftover ") + leftover
+                          + QStringLiteral(" cannot be removed: ")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("Converting cam0_1.ts")));
+    QVERIFY(log.contains(QStringLiteral("Converting cam0_2.ts to mp4\n")));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QVERIFY(QFileInfo(leftover + QStringLiteral("/inside")).isDir());
+    QVERIFY(!QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+    QVERIFY(probeMedia(card + QStringLiteral("/cam0_2.mp4")).seconds > 0.9);
+}
+
+void TestDirectoryRun::sourceChangedDuringConversion_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("change");   // done by the tool after it wrote its output
+    QTest::addColumn<QString>("expected"); // after "Failed to convert " + source + " - "
+
+    QTest::newRow("video source removed") << "cam0_12.ts" << "rm \"$in\""
+                                          << "its source is gone (card pulled out or folder moved?)";
+    QTest::newRow("video source grown") << "cam0_12.ts" << "head -c 188 \"$in\" >> \"$in\""
+                                        << "its source changed from 18800 to 18988 bytes while it was converted";
+    QTest::newRow("audio source removed") << "audio.raw" << "rm \"$in\""
+                                          << "its source is gone (card pulled out or folder moved?)";
+}
+
+void TestDirectoryRun::sourceChangedDuringConversion()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+
+    QVERIFY(writeFile(card + QLatin1Char('/') + source, QByteArray(18800, 'G')));
+    // The audio stage's tool is also given its input after "-i".
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"; ") + change));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    const QString log = logOf(window);
+    QVERIFY2(log.contains(QStringLiteral("Failed to convert ") + source + QStringLiteral(" - ") + expected
+                          + QStringLiteral(", so its output was discarded\n")), qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QCOMPARE(partialsIn(card), QStringList());
+    QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
+}
+
+void TestDirectoryRun::twoWindowsOnOneFolder_data()
+{
+    QTest::addColumn<QString>("secondPath"); // how the second window names the folder, relative to the scratch folder
+    QTest::newRow("the same path") << "my card";
+    QTest::newRow("with a trailing slash") << "my card/";
+    QTest::newRow("through a symbolic link") << "link to card";
+}
+
+void TestDirectoryRun::twoWindowsOnOneFolder()
+{
+    QFETCH(QString, secondPath);
+
+    const QByteArray source(188 * 10, 'G');
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), source));
+    QVERIFY(QFile::link(card, scratch->path() + QStringLiteral("/link to card")));
+    const QString goFile = scratch->path() + QStringLiteral("/go");
+    // Holds the first window's conversion until the second window has tried.
+    useStandIn(fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"").arg(goFile)));
+
+    MainWindow first;
+    MainWindow second;
+    first.show();
+    second.show();
+    const QString secondFolder = scratch->path() + QLatin1Char('/') + secondPath;
+    withPathPrepended(toolsDir, [&] {
+        child<QLineEdit>(first, "lineEdit")->setText(card);
+        child<QPushButton>(first, "startButton")->click();
+        QTRY_VERIFY(logOf(first).contains(QStringLiteral("Converting cam0_1.ts to mp4")));
+
+        RUN_FOLDER(second, secondFolder);
+        QCOMPARE(logOf(second), hyphenLine + QStringLiteral("Processing directory: ") + secondFolder
+                 + QStringLiteral("\nERROR: another VELMOR window is converting ") + secondFolder
+                 + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"
+                                  "\nProcessing completed with errors\n"));
+        QCOMPARE(statusOf(second), QStringLiteral("1 Failures!"));
+        QCOMPARE(statusOf(first), QStringLiteral("Running"));
+
+        QVERIFY(writeFile(goFile, ""));
+        QTRY_COMPARE(statusOf(first), QStringLiteral("Successful!"));
+        QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")), source);
+
+        // Once the first run has its verdict, the folder is free again.
+        ModalBoxAnswerer answerer({QMessageBox::Yes});
+        RUN_FOLDER(second, secondFolder);
+        QCOMPARE(statusOf(second), QStringLiteral("Successful!"));
+    });
+}
+
+void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
+{
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    // The cache folder cannot be made: a file stands where it would go.
+    const QString cache = scratch->path() + QStringLiteral("/not a folder");
+    QVERIFY(writeFile(cache, "x"));
+    const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    if (previous.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", previous);
+
+    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no lock could be taken on ") + card + QStringLiteral(" in ") + cache
+                                    + QStringLiteral("/velmor - make sure no other VELMOR window converts it at the same time.\n")),
+             qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
 }
 
 void TestDirectoryRun::secondRunStartsClean()

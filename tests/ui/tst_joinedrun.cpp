@@ -3,6 +3,7 @@
 #include "support/modalboxes.h"
 #include "ui/mainwindow.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace runfixture;
@@ -25,6 +26,18 @@ QString problemQuestion(int camera, const QString &run, int segments, const QStr
         .arg(camera).arg(run).arg(segments).arg(problems);
 }
 
+// Asked instead when the last segment ends mid-packet, as one still being written does.
+QString lastSegmentCutQuestion(int camera, const QString &run, int segments, const QString &problems,
+                               const QString &lastSegment)
+{
+    return QStringLiteral("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\n"
+                          "The joined file does not match the recording, so playback will be mis-timed.\n\n"
+                          "The last segment, %5, ends part-way through a packet, as a file that is still being written does. "
+                          "If it is still being copied or recorded, deleting the originals now loses whatever has not been joined yet.\n\n"
+                          "Delete the original segment files?")
+        .arg(camera).arg(run).arg(segments).arg(problems, lastSegment);
+}
+
 } // namespace
 
 class TestJoinedRun : public QObject
@@ -37,6 +50,9 @@ private slots:
     void wholeCard_data();
     void wholeCard();
     void failedJoinIsNotConverted();
+    void growingSegmentIsKept_data();
+    void growingSegmentIsKept();
+    void folderMovedWhileAsked();
 
 private:
     // Cuts one continuous recording into the named segments.
@@ -114,7 +130,8 @@ void TestJoinedRun::wholeCard()
     QList<QString> expectedQuestions;
     if (!fullyAutomatic)
         expectedQuestions << cleanQuestion(0, "12", 3) << cleanQuestion(1, "5", 2);
-    expectedQuestions << problemQuestion(1, "9", 3, "1 segment(s) missing and 1 truncated segment(s)");
+    expectedQuestions << lastSegmentCutQuestion(1, "9", 3, "1 segment(s) missing and 1 truncated segment(s)",
+                                                "cam1_logger_9_3.ts");
     if (!fullyAutomatic)
         expectedQuestions << cleanQuestion(2, "07", 1);
     expectedQuestions << problemQuestion(2, "7", 2, "1 duplicate segment(s)");
@@ -243,6 +260,125 @@ void TestJoinedRun::failedJoinIsNotConverted()
     QVERIFY(QFile::exists(path("cam0_logger_12_0.ts")));
     QVERIFY(!QFile::exists(path("cam0_12.ts")));
     QCOMPARE(partialsIn(card), QStringList());
+}
+
+void TestJoinedRun::growingSegmentIsKept_data()
+{
+    QTest::addColumn<bool>("fullyAutomatic");
+    QTest::addColumn<bool>("cutMidPacket");  // the last segment, before the run
+    QTest::addColumn<QString>("growth");     // when the last segment is written to
+    QTest::addColumn<QString>("question");   // "" none, "clean" or "cut", when certain
+    QTest::addColumn<QString>("status");     // empty: any count of failures
+
+    QTest::newRow("fully automatic, written to after the join")
+        << true << false << "after the join" << "" << "1 Failures!";
+    QTest::newRow("Yes, written to while asked") << false << false << "while asked" << "clean" << "1 Failures!";
+    QTest::newRow("Yes, cut mid-packet and written to while asked")
+        << false << true << "while asked" << "cut" << "2 Failures!";
+    // As a copy into the folder does: the join may itself catch it, or the check after.
+    QTest::newRow("fully automatic, a writer appends throughout") << true << false << "writer" << "" << "";
+    QTest::newRow("Yes, a writer appends throughout") << false << false << "writer" << "" << "";
+}
+
+// One descriptor stays open on the last segment and bytes are appended through it,
+// as a copy that is still going on does.
+void TestJoinedRun::growingSegmentIsKept()
+{
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(bool, cutMidPacket);
+    QFETCH(QString, growth);
+    QFETCH(QString, question);
+    QFETCH(QString, status);
+
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts"};
+    makeRun(3.0, segments);
+    const QString last = path(segments.last());
+    if (cutMidPacket)
+        QVERIFY(writeFile(last, readFile(last) + QByteArray(94, 'X')));
+    QMap<QString, QByteArray> before;
+    for (const QString &segment : segments)
+        before[segment] = readFile(path(segment));
+    const qint64 joinedSize = before.value(segments.last()).size();
+
+    QFile growing(last);
+    QVERIFY(growing.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+    const auto appendPacket = [&growing] { QCOMPARE(growing.write(QByteArray(188, 'G')), qint64(188)); };
+    QProcess writer;
+    if (growth == QLatin1String("writer")) {
+        writer.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec 3>>\"$0\"; while :; do head -c 188 /dev/zero >&3; sleep 0.05; done"), last});
+        QVERIFY(writer.waitForStarted());
+    }
+
+    MainWindow window;
+    window.show();
+    if (fullyAutomatic)
+        child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    if (growth == QLatin1String("after the join")) {
+        connect(child<QTextBrowser>(window, "logBrowser"), &QTextBrowser::textChanged, &window, [&] {
+            if (QFileInfo(last).size() == joinedSize && logOf(window).contains(QStringLiteral("Completed concatenation")))
+                appendPacket();
+        });
+    }
+    ModalBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Yes});
+    if (growth == QLatin1String("while asked"))
+        answerer.beforeAnswer = [&](QMessageBox *) { appendPacket(); };
+    RUN_FOLDER(window, card);
+    writer.kill();
+    writer.waitForFinished();
+
+    const QString log = logOf(window);
+    QVERIFY2(!log.contains(QStringLiteral("Removing cam0_logger")), qPrintable(log));
+    for (const QString &segment : segments) {
+        const QByteArray now = readFile(path(segment));
+        QVERIFY2(now.startsWith(before.value(segment)), qPrintable(segment));
+    }
+    if (status.isEmpty())
+        QVERIFY(statusOf(window).endsWith(QStringLiteral(" Failures!")));
+    else
+        QCOMPARE(statusOf(window), status);
+
+    if (growth == QLatin1String("writer")) {
+        QVERIFY2(log.contains(QStringLiteral("WARNING: cam0_logger_12_2.ts changed after it was joined ("))
+                     || log.contains(QStringLiteral("Failed to concatenate ")), qPrintable(log));
+        return;
+    }
+    QVERIFY2(log.contains(QStringLiteral("WARNING: cam0_logger_12_2.ts changed after it was joined (%1 bytes then, %2 bytes now). "
+                                         "Every segment of camera 0 run 12 is kept, and the joined file may lack what was written since "
+                                         "- run again once the copy or recording has finished.\nKeeping original segments\n")
+                              .arg(joinedSize).arg(joinedSize + 188)), qPrintable(log));
+    QCOMPARE(answerer.seen.size(), question.isEmpty() ? 0 : 1);
+    if (question == QLatin1String("clean"))
+        QCOMPARE(answerer.seen.first().text, cleanQuestion(0, "12", 3));
+    else if (question == QLatin1String("cut"))
+        QCOMPARE(answerer.seen.first().text, lastSegmentCutQuestion(0, "12", 3, "1 truncated segment(s)", segments.last()));
+}
+
+void TestJoinedRun::folderMovedWhileAsked()
+{
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"};
+    makeRun(2.0, segments);
+    QVERIFY(makeRawAudio(path("audio.raw"), 0.5));
+    const QString moved = card + QStringLiteral(" moved");
+
+    MainWindow window;
+    window.show();
+    ModalBoxAnswerer answerer({QMessageBox::Yes});
+    answerer.beforeAnswer = [&](QMessageBox *) { QVERIFY(QDir().rename(card, moved)); };
+    RUN_FOLDER(window, card);
+
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.first().title, QStringLiteral("Remove Original Segments"));
+    const QString log = logOf(window);
+    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + path("cam0_12.ts") + QStringLiteral("\n"
+                          "ERROR: the folder ") + card + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
+                          "Keeping original segments\n"
+                          "\nProcessing completed with errors\n")), qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QStringList files = QDir(moved).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, QStringList({"audio.raw", "cam0_12.ts"}) + segments);
 }
 
 QTEST_MAIN(TestJoinedRun)

@@ -1,0 +1,20 @@
+#include "ui/mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool MainWindow::removeLeftoverPartial(const QString &fileName, const QString &partialPath)
+{
+    QFile leftover(partialPath);
+    if (leftover.remove())
+        return true;
+    const QFileInfo info(partialPath);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    // Left in place, the tool would stop at its overwrite prompt, and what it
+    // left behind would be judged as if this run had written it.
+    updateLog(QStringLiteral("Failed to convert ") + fileName + QStringLiteral(" - the leftover ") + partialPath
+              + QStringLiteral(" cannot be removed: ") + leftover.errorString() + QLatin1Char('\n'));
+    ++failureCount;
+    return false;
+}

@@ -1,0 +1,25 @@
+#include "ui/mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath)
+{
+    // A pulled card leaves an empty mount point behind, and the tool may well have
+    // written there: the output is judged only against the source it came from.
+    const QFileInfo source(sourcePath);
+    QString why;
+    if (!source.exists()) {
+        why = QStringLiteral("its source is gone (card pulled out or folder moved?)");
+    } else if (source.size() != job.inputSize) {
+        why = QStringLiteral("its source changed from ") + QString::number(job.inputSize) + QStringLiteral(" to ")
+            + QString::number(source.size()) + QStringLiteral(" bytes while it was converted");
+    } else {
+        return true;
+    }
+    updateLog(QStringLiteral("Failed to convert ") + job.inputFile + QStringLiteral(" - ") + why
+              + QStringLiteral(", so its output was discarded\n"));
+    QFile::remove(partialPath);
+    ++failureCount;
+    return false;
+}

@@ -1,0 +1,55 @@
+#include "join/segmentstamp.h"
+
+#include <QFileInfo>
+
+#include <limits>
+
+bool operator==(const SegmentStamp &a, const SegmentStamp &b)
+{
+    return a.name == b.name && a.exists == b.exists && a.size == b.size && a.modified == b.modified;
+}
+
+bool operator!=(const SegmentStamp &a, const SegmentStamp &b)
+{
+    return !(a == b);
+}
+
+QList<SegmentStamp> stampSegments(const QString &folderPath, const QStringList &names)
+{
+    QList<SegmentStamp> stamps;
+    for (const QString &name : names) {
+        const QFileInfo info(folderPath + name);
+        SegmentStamp stamp;
+        stamp.name = name;
+        stamp.exists = info.exists();
+        if (stamp.exists) {
+            stamp.size = info.size();
+            stamp.modified = info.lastModified();
+        }
+        stamps.append(stamp);
+    }
+    return stamps;
+}
+
+QString segmentChange(const SegmentStamp &joined, const SegmentStamp &now)
+{
+    if (joined == now)
+        return QString();
+    if (!now.exists)
+        return QStringLiteral("it is gone now");
+    if (!joined.exists || joined.size != now.size) {
+        return QString::number(joined.size) + QStringLiteral(" bytes then, ") + QString::number(now.size)
+            + QStringLiteral(" bytes now");
+    }
+    return QStringLiteral("rewritten at the same size");
+}
+
+qint64 millisecondsSinceNewest(const QList<SegmentStamp> &stamps, const QDateTime &at)
+{
+    QDateTime newest;
+    for (const SegmentStamp &stamp : stamps) {
+        if (stamp.exists && (!newest.isValid() || stamp.modified > newest))
+            newest = stamp.modified;
+    }
+    return newest.isValid() ? newest.msecsTo(at) : std::numeric_limits<qint64>::max();
+}
