@@ -10,21 +10,21 @@ LogAppender::LogAppender(QTextBrowser *view)
     : QObject(view)
     , view(view)
 {
+    nextPass.setSingleShot(true);
+    nextPass.setInterval(0);
+    connect(&nextPass, &QTimer::timeout, this, &LogAppender::flush);
 }
 
 void LogAppender::append(const QString &text)
 {
     pending += text;
-    if (flushQueued)
-        return;
-    flushQueued = true;
-    // Queued behind the events already waiting, which may bring more texts.
-    QMetaObject::invokeMethod(this, &LogAppender::flush, Qt::QueuedConnection);
+    if (!nextPass.isActive())
+        nextPass.start();
 }
 
 void LogAppender::flush()
 {
-    flushQueued = false;
+    nextPass.stop();
     if (pending.isEmpty())
         return;
     QTextCursor end(view->document());

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QTextBrowser;
 
@@ -21,8 +22,7 @@ public:
     void flush();
 
 private:
-
     QTextBrowser *const view;
     QString pending;
-    bool flushQueued = false;
+    QTimer nextPass;
 };

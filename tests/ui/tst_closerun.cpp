@@ -229,9 +229,11 @@ void TestCloseRun::closeAndQuit_data()
     QTest::newRow("during a probe")
         << "recordings" << false << "touch \"$(dirname \"$0\")/probing\"; exec sleep 4"
         << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings;
+    // The first removal is on screen only once it is under way; the second is not begun.
     QTest::newRow("during the overwrite checks, fully automatic")
         << "old outputs" << true << ":"
-        << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle} << withOldOutputs;
+        << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle}
+        << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
     QTest::newRow("with the overwrite question open")
         << "old outputs" << false << ":"
         << QStringList{"--at-box", "Overwrite Permission"}

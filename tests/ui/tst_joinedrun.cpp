@@ -316,6 +316,9 @@ void TestJoinedRun::growingSegmentIsKept()
     if (fullyAutomatic)
         child<QCheckBox>(window, "fullyAutoCheckBox")->click();
     if (growth == QLatin1String("after the join")) {
+        // Dated as just written, however long the set-up took, so the window waits to
+        // see whether the segment grows; the log shows the join's end during that wait.
+        QVERIFY(growing.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
         connect(child<QTextBrowser>(window, "logBrowser"), &QTextBrowser::textChanged, &window, [&] {
             if (QFileInfo(last).size() == joinedSize && logOf(window).contains(QStringLiteral("Completed concatenation")))
                 appendPacket();

@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
+    registerLogFont();
     MainWindow window;
     window.show();
     applyDarkStyleSheet(application);
