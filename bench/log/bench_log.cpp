@@ -86,15 +86,21 @@ Run measureWindow(const QStringList &texts)
     }, log);
 }
 
-// The floor: the same texts appended to a bare browser of the log's size and font.
-Run measureBareBrowser(const QStringList &texts)
+// A bare browser of the log's size and font: the floor to measure the log against.
+void dressLikeTheLog(QTextBrowser &bare)
 {
-    MainWindow shape;
+    const MainWindow shape;
     const auto *const log = shape.findChild<QTextBrowser *>(QStringLiteral("logBrowser"));
-    QTextBrowser bare;
     bare.resize(log->size());
     bare.setFont(log->font());
     bare.show();
+}
+
+// The floor: the same texts appended to a bare browser of the log's size and font.
+Run measureBareBrowser(const QStringList &texts)
+{
+    QTextBrowser bare;
+    dressLikeTheLog(bare);
     return measure(texts, [&](const QString &text) {
         bare.moveCursor(QTextCursor::End);
         bare.insertPlainText(text);
@@ -212,12 +218,8 @@ Arrival queuedToWindow(const QStringList &texts)
 
 Arrival queuedOneByOne(const QStringList &texts)
 {
-    MainWindow shape;
-    const auto *const log = shape.findChild<QTextBrowser *>(QStringLiteral("logBrowser"));
     QTextBrowser bare;
-    bare.resize(log->size());
-    bare.setFont(log->font());
-    bare.show();
+    dressLikeTheLog(bare);
     OneByOneLog oneByOne(&bare);
     return measureQueued(texts, &oneByOne, SLOT(append(QString)), &bare);
 }

@@ -1,6 +1,7 @@
 #include "convert/conversionarguments.h"
 #include "convert/wavcheck.h"
 #include "support/mediafixtures.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,18 +39,6 @@ QByteArray formatChunk()
 QByteArray riffWave(const QByteArray &chunks)
 {
     return "RIFF" + littleEndian32(quint32(4 + chunks.size())) + "WAVE" + chunks;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

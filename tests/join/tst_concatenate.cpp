@@ -1,4 +1,5 @@
 #include "join/concatenate.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,18 +42,6 @@ QByteArray pseudoRandomBytes(qint64 size, const QString &seedText)
     generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     bytes.truncate(int(size));
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString adding(const QString &name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/testfiles.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -33,17 +35,8 @@ inline QString statusOf(QWidget &window)
     return child<QLabel>(window, "transcodingStatusLabel")->text();
 }
 
-inline bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using ::readFile;
+using ::writeFile;
 
 inline QStringList partialsIn(const QString &folder)
 {
