@@ -1,7 +1,7 @@
 // The application as its main() runs it, with a user who closes the window at a
 // chosen moment of a run and answers "Stop it and quit" with Yes. Every box that
-// comes up is written to standard output as "box: <title>"; the exit code is the
-// event loop's.
+// comes up is written to standard output as "box: <title>", and the close as
+// "close: running" or "close: idle"; the exit code is the event loop's.
 //
 //   velmor_closehelper <folder> [--fully-automatic] (--at-box TITLE | --at-log TEXT | --at-file PATH)
 #include "ui/mainwindow.h"
@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -34,10 +35,14 @@ int main(int argc, char *argv[])
     window.show();
 
     bool closed = false;
+    // Whether the run was still under way decides whether closing asks at all.
     const auto closeOnce = [&window, &closed] {
         if (closed)
             return;
         closed = true;
+        const bool running = !window.findChild<QPushButton *>(QStringLiteral("startButton"))->isEnabled();
+        std::printf("close: %s\n", running ? "running" : "idle");
+        std::fflush(stdout);
         window.close();
     };
 
@@ -49,13 +54,14 @@ int main(int argc, char *argv[])
         else
             box->close();
     };
-    QPointer<QMessageBox> lastSeen;
+    // A box shows again once a box opened over it is gone; it is one box all the same.
+    QList<QPointer<QMessageBox>> seenBoxes;
     QTimer boxPoll;
     QObject::connect(&boxPoll, &QTimer::timeout, &window, [&] {
         auto *const box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box == lastSeen)
+        if (!box || seenBoxes.contains(box))
             return;
-        lastSeen = box;
+        seenBoxes << box;
         const QString title = box->windowTitle();
         std::printf("box: %s\n", qPrintable(title));
         std::fflush(stdout);

@@ -220,6 +220,9 @@ void TestCloseRun::closeAndQuit_data()
     QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
     QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
     QTest::addColumn<QStringList>("files");     // the card afterwards
+    // With no tool every job ends at once, so the run may reach its verdict while
+    // the box is still up; closing then asks nothing.
+    QTest::addColumn<bool>("mayEndFirst");
 
     const QStringList recordings{"cam0_1.ts", "cam0_2.ts"};
     const QStringList withOldOutputs{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
@@ -228,23 +231,23 @@ void TestCloseRun::closeAndQuit_data()
 
     QTest::newRow("during a probe")
         << "recordings" << false << "touch \"$(dirname \"$0\")/probing\"; exec sleep 4"
-        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings;
+        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings << false;
     // The first removal is on screen only once it is under way; the second is not begun.
     QTest::newRow("during the overwrite checks, fully automatic")
         << "old outputs" << true << ":"
         << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle}
-        << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
+        << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"} << false;
     QTest::newRow("with the overwrite question open")
         << "old outputs" << false << ":"
         << QStringList{"--at-box", "Overwrite Permission"}
-        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs;
+        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs << false;
     QTest::newRow("with the removal question open")
         << "segments" << false << ":"
         << QStringList{"--at-box", "Remove Original Segments"}
-        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments;
+        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments << false;
     QTest::newRow("with the missing-tool box open")
         << "recordings" << false << ""
-        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings;
+        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings << true;
 }
 
 // The whole program as main() runs it, in a process of its own, so that its exit
@@ -257,6 +260,7 @@ void TestCloseRun::closeAndQuit()
     QFETCH(QStringList, moment);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, files);
+    QFETCH(bool, mayEndFirst);
 
     const QByteArray content(188 * 50, 'G');
     QStringList names;
@@ -298,9 +302,18 @@ void TestCloseRun::closeAndQuit()
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     QStringList seen;
+    QByteArray closedWhile;
     for (const QByteArray &line : helper.readAllStandardOutput().split('\n')) {
         if (line.startsWith("box: "))
             seen << QString::fromUtf8(line.mid(5));
+        else if (line.startsWith("close: "))
+            closedWhile = line.mid(7);
+    }
+    if (closedWhile == "idle") {
+        QVERIFY2(mayEndFirst, "the run ended before the close");
+        boxes.removeAll(QStringLiteral("Conversion Running"));
+    } else {
+        QCOMPARE(closedWhile, QByteArray("running"));
     }
     QCOMPARE(seen, boxes);
     for (const QByteArray &pid : readFile(pidFile).split('\n')) {
