@@ -39,9 +39,10 @@ const uchar *sectionStart(const uchar *packet)
     return offset + 3 < packetSize ? packet + offset : nullptr;
 }
 
-// Calls visit(packet) for every aligned packet until it returns true.
+// Calls visit(packet) for every aligned packet until it returns true. Returns
+// where the first packet not visited, or not wholly in data, begins.
 template<typename Visit>
-void forEachPacket(const uchar *data, qint64 size, Visit visit)
+qint64 forEachPacket(const uchar *data, qint64 size, Visit visit)
 {
     qint64 at = 0;
     while (at + packetSize <= size) {
@@ -50,9 +51,10 @@ void forEachPacket(const uchar *data, qint64 size, Visit visit)
             continue;
         }
         if (visit(data + at))
-            return;
+            return at;
         at += packetSize;
     }
+    return at;
 }
 
 // Counts the bytes of the chosen PIDs' packets; a PID is 13 bits, so a table beats a hash.
@@ -70,17 +72,11 @@ struct PidCounter
     // Returns where the first packet not wholly in data begins.
     qint64 scan(const uchar *data, qint64 size)
     {
-        qint64 at = 0;
-        while (at + packetSize <= size) {
-            if (data[at] != syncByte) {
-                ++at;
-                continue;
-            }
-            if (wanted[size_t(pidOf(data + at))])
+        return forEachPacket(data, size, [this](const uchar *packet) {
+            if (wanted[size_t(pidOf(packet))])
                 bytes += packetSize;
-            at += packetSize;
-        }
-        return at;
+            return false;
+        });
     }
 
     static constexpr int pidCount = 8192;

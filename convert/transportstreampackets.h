@@ -11,7 +11,7 @@
 // stretch) belong to no PID.
 qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids);
 
-// The same for a file, read through a memory map; -1 when it cannot be read.
+// The same for a file, read in pieces; -1 when it cannot be read.
 qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids);
 
 struct ProgramStream

@@ -96,11 +96,10 @@ void MainWindow::completedVideoConversion(int count)
 }
 
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                                  qint64 sourceBytesKept, const QString &failureReason)
+                                  qint64 sourceBytes, const QString &failureReason)
 {
     const double sourceSeconds = probeDuration(sourcePath);
     const double outputSeconds = probeDuration(partialPath);
-    const qint64 sourceBytes = sourceBytesKept;
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     const bool accepted = verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;

@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLockFile>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QUrl>

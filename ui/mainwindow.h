@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QLockFile>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
@@ -19,6 +18,7 @@
 
 class Concatenate;
 class LogAppender;
+class QLockFile;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -76,9 +76,9 @@ private:
     void selectFolder(const QString &folder);
     void makeConnections();
     // False when the verification rejected the MP4; logs the verdict's line, with
-    // failureReason after a rejection. The source counts with sourceBytesKept bytes.
+    // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                          qint64 sourceBytesKept, const QString &failureReason);
+                          qint64 sourceBytes, const QString &failureReason);
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,

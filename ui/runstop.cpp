@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLockFile>
 #include <QMessageBox>
 
 void MainWindow::closeEvent(QCloseEvent *event)
