@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds Qt for Windows with MinGW once, into the cache folder, and prints its prefix.
+# Later calls find it there and only print the prefix.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+prefix="$(qt_prefix)"
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+work="$windows_cache/qt-build"
+mkdir -p "$work"
+
+# The source package comes through a private apt configuration that mirrors the
+# system's own sources as deb-src entries, so the system's setup is left untouched.
+apt_dir="$work/apt"
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$source" ] || continue
+    case "$source" in
+        *.sources) sed -E 's/^Types:.*/Types: deb-src/' "$source" ;;
+        *) sed -nE 's/^deb[[:space:]]/deb-src /p' "$source" ;;
+    esac > "$apt_dir/sources.list.d/$(basename "$source")"
+done
+apt_options=(
+    -o "Dir::Etc::SourceList=/dev/null"
+    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+)
+
+tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* 2>/dev/null | head -n1 || true)"
+if [ -z "$tarball" ]; then
+    apt-get "${apt_options[@]}" update -qq
+    (cd "$work" && apt-get "${apt_options[@]}" source --download-only "$qt_source_package=$qt_version*" \
+        || apt-get "${apt_options[@]}" source --download-only "$qt_source_package")
+    tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* | head -n1)"
+fi
+
+source_dir="$work/src"
+if [ ! -f "$source_dir/configure" ]; then
+    rm -rf "$source_dir"
+    mkdir -p "$source_dir"
+    tar -xf "$tarball" -C "$source_dir" --strip-components=1
+fi
+
+build_dir="$work/build-$(basename "$prefix")"
+rm -rf "$build_dir"
+mkdir -p "$build_dir"
+cd "$build_dir"
+
+started=$SECONDS
+"$source_dir/configure" -prefix "$prefix" "${qt_configure_options[@]}" > configure.log 2>&1 \
+    || { tail -n 40 configure.log >&2; exit 1; }
+configured=$SECONDS
+nice -n 10 make -j"$(nproc)" > make.log 2>&1 || { tail -n 60 make.log >&2; exit 1; }
+built=$SECONDS
+make install > install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; }
+installed=$SECONDS
+
+printf 'configure %ss, build %ss, install %ss\n' \
+    $((configured - started)) $((built - configured)) $((installed - built)) | tee "$prefix/build-times.txt" >&2
+touch "$prefix/.complete"
+cd "$work"
+rm -rf "$build_dir"
+echo "$prefix"
