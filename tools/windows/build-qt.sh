@@ -25,6 +25,7 @@ for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sour
     esac > "$apt_dir/sources.list.d/$(basename "$source")"
 done
 apt_options=(
+    -o "APT::Sandbox::User=root"
     -o "Dir::Etc::SourceList=/dev/null"
     -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
     -o "Dir::State::Lists=$apt_dir/lists"
@@ -34,9 +35,9 @@ apt_options=(
 tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* 2>/dev/null | head -n1 || true)"
 if [ -z "$tarball" ]; then
     apt-get "${apt_options[@]}" update -qq
-    (cd "$work" && apt-get "${apt_options[@]}" source --download-only "$qt_source_package=$qt_version*" \
-        || apt-get "${apt_options[@]}" source --download-only "$qt_source_package")
-    tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* | head -n1)"
+    (cd "$work" && apt-get "${apt_options[@]}" source --download-only "$qt_source_package")
+    tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* 2>/dev/null | head -n1 || true)"
+    [ -n "$tarball" ] || { echo "The release's $qt_source_package is not Qt $qt_version." >&2; exit 1; }
 fi
 
 source_dir="$work/src"

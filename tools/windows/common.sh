@@ -8,15 +8,15 @@ qt_source_package=qtbase-opensource-src
 qt_version=5.15.8
 
 # Only what VELMOR uses: Core, Gui, Widgets and Test, the Windows, offscreen and
-# minimal platform plugins and the Vista style. No OpenGL, no SQL, no network.
+# Vista style. No OpenGL, no SQL, no printing.
 qt_configure_options=(
     -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
     -release -shared -opensource -confirm-license -strip
     -nomake examples -nomake tests
     -opengl no -no-direct2d -no-vulkan -no-dbus -no-openssl -no-icu -no-fontconfig -no-pkg-config
     -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre
-    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
-    -no-feature-printsupport -no-feature-tabletevent
+    -no-feature-sql -no-feature-xml -no-feature-concurrent
+    -no-feature-printer -no-feature-tabletevent
 )
 
 mingw_version() {
