@@ -1,12 +1,11 @@
 #include "runfixture.h"
 #include "support/modalboxes.h"
+#include "support/processes.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <csignal>
 
 using namespace runfixture;
 
@@ -15,11 +14,6 @@ namespace {
 const QString closeQuestion = QStringLiteral(
     "A conversion is still running.\n\nStop it and quit? Files already finished are kept; "
     "the file being written now is discarded and its source is left untouched.");
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
 
 // Answers the close question with closeAnswer and every other question with No,
 // so that a box the run raises itself never gets the answer meant for closing.
@@ -90,9 +84,8 @@ void TestCloseRun::closeDuringConversion()
         QVERIFY(writeFile(path(name), source));
     const QString pidFile = scratch->path() + QStringLiteral("/tool.pid");
     // A conversion that has written part of its output and then takes its time.
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
-                              fakeTool(QStringLiteral("echo $$ > \"%1\"; head -c 100 \"$in\" > \"$out\"; exec sleep 60")
-                                           .arg(pidFile))).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, fakeTool(QStringLiteral("append-pid %1\ncopy 100\nsleep 60").arg(pidFile)))
+                 .isEmpty());
 
     auto *const window = new MainWindow;
     window->show();
@@ -160,9 +153,7 @@ void TestCloseRun::closeDeclinedLetsRunFinish()
     QVERIFY(writeFile(path("cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Waits until the test lets it finish, so the close surely comes mid-conversion.
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
-                              fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"")
-                                           .arg(goFile))).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile))).isEmpty());
 
     MainWindow window;
     window.show();
@@ -216,7 +207,7 @@ void TestCloseRun::closeAndQuit_data()
 {
     QTest::addColumn<QString>("fixture");       // "recordings", "old outputs" or "segments"
     QTest::addColumn<bool>("fullyAutomatic");
-    QTest::addColumn<QString>("probe");         // what the stand-in does for a source's duration; empty: no tool at all
+    QTest::addColumn<QString>("probe");         // what the stand-in does before a source's duration; "none": no tool at all
     QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
     QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
     QTest::addColumn<QStringList>("files");     // the card afterwards
@@ -230,23 +221,23 @@ void TestCloseRun::closeAndQuit_data()
     const QString closeTitle = QStringLiteral("Conversion Running");
 
     QTest::newRow("during a probe")
-        << "recordings" << false << "touch \"$(dirname \"$0\")/probing\"; exec sleep 4"
+        << "recordings" << false << "touch {tools}/probing\nsleep 4"
         << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings << false;
     // The first removal is on screen only once it is under way; the second is not begun.
     QTest::newRow("during the overwrite checks, fully automatic")
-        << "old outputs" << true << ":"
+        << "old outputs" << true << ""
         << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle}
         << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"} << false;
     QTest::newRow("with the overwrite question open")
-        << "old outputs" << false << ":"
+        << "old outputs" << false << ""
         << QStringList{"--at-box", "Overwrite Permission"}
         << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs << false;
     QTest::newRow("with the removal question open")
-        << "segments" << false << ":"
+        << "segments" << false << ""
         << QStringList{"--at-box", "Remove Original Segments"}
         << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments << false;
     QTest::newRow("with the missing-tool box open")
-        << "recordings" << false << ""
+        << "recordings" << false << "none"
         << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings << true;
 }
 
@@ -274,22 +265,21 @@ void TestCloseRun::closeAndQuit()
         QVERIFY(writeFile(path(name), content));
 
     const QString pidFile = toolsDir + QStringLiteral("/pids");
-    QVERIFY(probe.isEmpty() || !writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
-        "echo $$ >> \"%1\"\n"
-        "if [ \"$1\" = -hide_banner ]; then\n"
-        "  case \"$3\" in *.partial) ;; *) %2 ;; esac\n"
-        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
-        "  exit 1\n"
-        "fi\n"
-        "for out; do :; done\n"
-        "cp \"$2\" \"$out\"\n").arg(pidFile, probe)).isEmpty());
+    const bool noTool = probe == QLatin1String("none");
+    const QString duration = QStringLiteral("stderr   Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n");
+    QVERIFY(noTool || !installStandInTool(toolsDir, QStringLiteral(
+        "append-pid %1\n"
+        "on probe *.partial\n%2"
+        "on probe\n%3\n%2"
+        "on convert\n"
+        "copy\n").arg(pidFile, duration, QString(probe).replace(QLatin1String("{tools}"), toolsDir))).isEmpty());
     if (moment.first() == QLatin1String("--at-file"))
         moment.last() = toolsDir + QLatin1Char('/') + moment.last();
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), probe.isEmpty() ? toolsDir
-                                                               : toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), noTool ? toolsDir
+                                                      : toolsDir + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{card};
@@ -334,12 +324,11 @@ void TestCloseRun::lockLeftByCrashIsTakenOver()
 {
     QVERIFY(writeFile(path("cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString pidFile = toolsDir + QStringLiteral("/pids");
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
-                              QStringLiteral("echo $$ >> \"%1\"; exec sleep 60").arg(pidFile)).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, QStringLiteral("append-pid %1\nsleep 60").arg(pidFile)).isEmpty());
 
     QProcess crashing;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), toolsDir + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
     crashing.setProcessEnvironment(environment);
     crashing.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
                    {card, QStringLiteral("--at-file"), scratch->path() + QStringLiteral("/never")});
@@ -351,13 +340,13 @@ void TestCloseRun::lockLeftByCrashIsTakenOver()
     RUN_FOLDER(window, card);
     QVERIFY(logOf(window).contains(QStringLiteral("ERROR: another VELMOR window is converting ")));
 
-    ::kill(pid_t(crashing.processId()), SIGKILL);
+    crashing.kill();
     QVERIFY(crashing.waitForFinished());
     const qint64 tool = readFile(pidFile).trimmed().toLongLong();
-    ::kill(pid_t(tool), SIGKILL);
+    killProcess(tool);
     QTRY_VERIFY(!processAlive(tool));
 
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), fakeTool(QStringLiteral("cp \"$in\" \"$out\""))).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, fakeTool(QStringLiteral("copy"))).isEmpty());
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(path("cam0_1.mp4")));
