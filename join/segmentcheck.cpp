@@ -24,8 +24,7 @@ bool MainWindow::segmentsStillAsJoined()
         QEventLoop pause;
         QTimer::singleShot(int(qMin(quietMilliseconds - quietFor, longestPauseMilliseconds)), &pause,
                            &QEventLoop::quit);
-        pause.exec();
-        if (stopRequested)
+        if (!stopGuard.wait(pause))
             return false;
         now = stampSegments(directoryPath(), currentRun.files);
     }
