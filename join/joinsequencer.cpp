@@ -135,7 +135,7 @@ void MainWindow::completedRunConcatenation()
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                      == QMessageBox::Yes;
         }
-        remove = remove && !stopGuard.isStopping() && segmentsStillAsJoined();
+        remove = remove && segmentsStillAsJoined();
     }
 
     if (remove) {

@@ -107,6 +107,7 @@ private:
     bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
     // False, logged and counted when a segment of the current run is not as it
     // was joined, or the folder is gone; waits a moment after a recent write.
+    // False, and nothing logged, once the run is stopping.
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
