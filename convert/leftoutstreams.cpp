@@ -34,7 +34,7 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
     for (const ListedStream &stream : outcome.leaveOut)
         narrowed.arguments = withInputStreamLeftOut(narrowed.arguments, stream.index);
     qDebug() << "Converting again without streams the MP4 cannot hold: " << narrowed.arguments;
-    if (stopRequested || !videoLauncher.runAgain(narrowed))
+    if (!videoLauncher.runAgain(narrowed))
         return true;
     videoJobs[count] = narrowed;
     videoStreamsLeftOut[count] << outcome.leaveOut;

@@ -15,7 +15,7 @@
 void MainWindow::startVideoConversion()
 {
     qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return;
     if (!folderStillReadable()) {
         videoLauncher.launchJobs(videoJobs);
@@ -53,8 +53,6 @@ void MainWindow::convertVideoFiles()
                      [dropAudio](const QString &input, const QString &partial) {
                          return videoConversionArguments(input, partial, dropAudio, hasOnlyHevcVideo(input));
                      });
-    if (stopRequested)
-        return;
     qDebug() << "Starting queue";
     videoLauncher.launchJobs(videoJobs);
 }
@@ -85,10 +83,9 @@ void MainWindow::completedVideoConversion(int count)
         return;
     logStreamsLeftOut(count);
     const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason);
-    if (!accepted || stopRequested) {
+    if (!accepted) {
         QFile::remove(partialPath);
-        if (!accepted)
-            ++failureCount;
+        ++failureCount;
         return;
     }
 
@@ -98,8 +95,11 @@ void MainWindow::completedVideoConversion(int count)
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
                                   qint64 sourceBytes, const QString &failureReason)
 {
-    const double sourceSeconds = probeDuration(sourcePath);
-    const double outputSeconds = probeDuration(partialPath);
+    const double sourceSeconds = probeDuration(sourcePath, ProbeLimits(), &stopGuard);
+    const double outputSeconds = probeDuration(partialPath, ProbeLimits(), &stopGuard);
+    // A probe cut short by the stop says nothing about the MP4.
+    if (stopGuard.isStopping())
+        return false;
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     const bool accepted = verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;

@@ -1,5 +1,6 @@
 #include "convert/conversionarguments.h"
 #include "convert/mp4verification.h"
+#include "jobs/stopguard.h"
 #include "support/mediafixtures.h"
 #include "support/processes.h"
 #include "support/standintools.h"
@@ -47,6 +48,7 @@ private slots:
     void eventLoopKeepsRunningDuringProbe();
     void probeStartedFromSlotDuringProbe();
     void loopLeftEarlyLeavesNoTool();
+    void stopEndsProbeAndStartsNoMore();
 };
 
 void TestProbeDuration::realMediaDurations()
@@ -210,6 +212,36 @@ void TestProbeDuration::loopLeftEarlyLeavesNoTool()
     QCOMPARE(probed, -1.0);
     QVERIFY2(clock.elapsed() < probeRunTimeoutMs / 2, "the probe returned when its loop was left");
     QVERIFY(!processAlive(readPid(pidFile)));
+}
+
+void TestProbeDuration::stopEndsProbeAndStartsNoMore()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pidFile = dir.filePath("pid");
+    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", sleeperBody(pidFile)).isEmpty());
+    StopGuard stop;
+    // Stopped from a slot that runs inside the probe's own wait, as a close does.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &stop, [&] {
+        if (readPid(pidFile) > 0)
+            stop.stop();
+    });
+    poll.start(10);
+
+    double probed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    withPathPrepended(dir.path(), [&] { probed = probeDuration("cam0_12.ts", ProbeLimits(), &stop); });
+    QCOMPARE(probed, -1.0);
+    QVERIFY2(clock.elapsed() < probeRunTimeoutMs / 2, "the probe returned at the stop");
+    const qint64 pid = readPid(pidFile);
+    QVERIFY(processIsGone(pid));
+
+    QVERIFY(QFile::remove(pidFile));
+    withPathPrepended(dir.path(), [&] { probed = probeDuration("cam0_12.ts", ProbeLimits(), &stop); });
+    QCOMPARE(probed, -1.0);
+    QVERIFY2(!QFile::exists(pidFile), "a tool was started after the stop");
 }
 
 QTEST_GUILESS_MAIN(TestProbeDuration)

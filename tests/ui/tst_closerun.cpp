@@ -4,7 +4,9 @@
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
+#include <QDateTime>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace runfixture;
@@ -41,6 +43,8 @@ private slots:
     void closeDuringRemoval();
     void closeAndQuit_data();
     void closeAndQuit();
+    void closeAtEveryMoment_data();
+    void closeAtEveryMoment();
     void lockLeftByCrashIsTakenOver();
 
 private:
@@ -318,6 +322,146 @@ void TestCloseRun::closeAndQuit()
         if (left.contains(name))
             QCOMPARE(readFile(path(name)), content);
     }
+}
+
+void TestCloseRun::closeAtEveryMoment_data()
+{
+    QTest::addColumn<int>("segmentBytes");
+    QTest::addColumn<QStringList>("moment"); // how the helper knows when to close
+    QTest::addColumn<int>("holdMs");         // how long the close question is read before Yes
+    QTest::addColumn<QString>("underWay");   // a file still being written at the answer, if the moment is sure of one
+
+    const int small = 188 * 50;
+    // Big enough that the join is still copying when its output is seen.
+    const int big = 4 * 1024 * 1024 - 4 * 1024 * 1024 % 188;
+    const QStringList joining{"--at-file", "card/cam0_5.ts.partial"};
+    // Fresh segments get a moment to show whether they still grow.
+    const QStringList segmentWait{"--at-log", "Completed concatenation"};
+    const QStringList convertingVideo{"--at-file", "tools/converting-video"};
+    const QStringList probingSource{"--at-file", "tools/probing-source"};
+    const QStringList probingMp4{"--at-file", "tools/probing-mp4"};
+    const QStringList convertingAudio{"--at-file", "tools/converting-audio"};
+
+    const QString none;
+    QTest::newRow("joining") << big << joining << 0 << "cam0_5.ts.partial";
+    QTest::newRow("joining, question read a while") << big << joining << 800 << none;
+    QTest::newRow("in the segment wait") << small << segmentWait << 0 << none;
+    QTest::newRow("in the segment wait, question read a while") << small << segmentWait << 800 << none;
+    QTest::newRow("converting video") << small << convertingVideo << 0 << "cam0_5.mp4.partial";
+    QTest::newRow("probing the source") << small << probingSource << 0 << "cam0_5.mp4.partial";
+    QTest::newRow("probing the mp4") << small << probingMp4 << 0 << "cam0_5.mp4.partial";
+    QTest::newRow("converting audio") << small << convertingAudio << 0 << "audio.wav.partial";
+    // The probe ends under the open question: the next one must not start after the Yes.
+    QTest::newRow("probing the source, question read past its end") << small << probingSource << 1500 << none;
+    // The conversion ends under the question and its probes run over the question's own loop.
+    QTest::newRow("converting video, question read into the probes") << small << convertingVideo << 1500 << none;
+    QTest::newRow("converting video, question read 3 s") << small << convertingVideo << 3000 << none;
+    QTest::newRow("probing the mp4, question read into the audio") << small << probingMp4 << 1500 << none;
+}
+
+// A slowed run, each tool taking a second, closed at one moment of it; the whole
+// program in a process of its own, as in closeAndQuit.
+void TestCloseRun::closeAtEveryMoment()
+{
+    QFETCH(int, segmentBytes);
+    QFETCH(QStringList, moment);
+    QFETCH(int, holdMs);
+    QFETCH(QString, underWay);
+
+    const int segmentCount = segmentBytes > 188 * 50 ? 40 : 4;
+    QMap<QString, QByteArray> sources;
+    for (int i = 0; i < segmentCount; ++i)
+        sources.insert(QStringLiteral("cam0_logger_5_%1.ts").arg(i), QByteArray(segmentBytes, char('A' + i)));
+    sources.insert(QStringLiteral("cam1_2.ts"), QByteArray(188 * 50, 'V'));
+    sources.insert(QStringLiteral("audio.raw"), QByteArray(32000, 'R'));
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+        QVERIFY(writeFile(path(source.key()), source.value()));
+
+    const QString record = toolsDir + QStringLiteral("/record");
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
+        "echo $$ >> \"%1\"\n"
+        "if [ \"$1\" = -hide_banner ]; then\n"
+        "  case \"$3\" in *.partial) touch \"%2/probing-mp4\" ;; *) touch \"%2/probing-source\" ;; esac\n"
+        "  sleep 1\n"
+        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
+        "  exit 1\n"
+        "fi\n"
+        "for out; do :; done\n"
+        "while [ $# -gt 0 ]; do [ \"$1\" = -i ] && in=\"$2\"; shift; done\n"
+        "cp \"$in\" \"$out\"\n"
+        "case \"$out\" in *.wav.partial) touch \"%2/converting-audio\" ;; *) touch \"%2/converting-video\" ;; esac\n"
+        "sleep 1\n").arg(record, toolsDir)).isEmpty());
+    if (moment.first() == QLatin1String("--at-file"))
+        moment.last() = scratch->path() + QLatin1Char('/') + moment.last();
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
+                 QStringList{card, QStringLiteral("--fully-automatic"), QStringLiteral("--hold"),
+                             QString::number(holdMs), QStringLiteral("--record"), record}
+                     + moment);
+    QVERIFY(helper.waitForStarted());
+    const bool quit = helper.waitForFinished(60000);
+    const qint64 endedAt = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY2(quit, "the program did not quit");
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QVERIFY2(helper.readAllStandardOutput().contains("close: running"), "the run ended before the close");
+
+    // The tool's pids as each started, then the answer with the children alive at
+    // that moment, which may include tools too new to have written their pid.
+    QSet<QByteArray> startedBefore;
+    QList<QByteArray> startedAfter;
+    QList<QByteArray> allTools;
+    qint64 answeredAt = 0;
+    QStringList atAnswer;
+    for (const QByteArray &line : readFile(record).split('\n')) {
+        if (line.startsWith("card ")) {
+            atAnswer = QString::fromUtf8(line.mid(5)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        } else if (line.startsWith("answered ")) {
+            QList<QByteArray> fields = line.split(' ');
+            answeredAt = fields.at(1).toLongLong();
+            for (const QByteArray &pid : fields.mid(2))
+                startedBefore << pid;
+        } else if (!line.isEmpty()) {
+            allTools << line;
+            if (answeredAt == 0)
+                startedBefore << line;
+            else if (!startedBefore.contains(line))
+                startedAfter << line;
+        }
+    }
+    QVERIFY2(answeredAt > 0, "the close question was never answered");
+    QVERIFY2(endedAt - answeredAt < 2000, qPrintable(QStringLiteral("quit %1 ms after the answer").arg(endedAt - answeredAt)));
+    QCOMPARE(startedAfter, QList<QByteArray>());
+    if (!underWay.isEmpty())
+        QVERIFY2(atAnswer.contains(underWay), qPrintable(atAnswer.join(QLatin1Char(' '))));
+    for (const QByteArray &pid : qAsConst(allTools))
+        QVERIFY2(!processAlive(pid.toLongLong()), pid.constData());
+
+    QCOMPARE(partialsIn(card), QStringList());
+    // Nothing deleted after the answer but what was still being written.
+    const QStringList left = QDir(card).entryList(QDir::Files);
+    for (const QString &name : qAsConst(atAnswer))
+        QVERIFY2(name.endsWith(QLatin1String(".partial")) || left.contains(name), qPrintable(name));
+    // Sources untouched; a segment is gone only behind a complete join, and every
+    // finished output is whole.
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        if (left.contains(source.key()))
+            QCOMPARE(readFile(path(source.key())), source.value());
+    }
+    QByteArray joined;
+    for (int i = 0; i < segmentCount; ++i)
+        joined += sources.value(QStringLiteral("cam0_logger_5_%1.ts").arg(i));
+    if (!left.contains(QStringLiteral("cam0_logger_5_0.ts")))
+        QCOMPARE(readFile(path("cam0_5.ts")), joined);
+    if (left.contains(QStringLiteral("cam0_5.mp4")))
+        QCOMPARE(readFile(path("cam0_5.mp4")), joined);
+    if (left.contains(QStringLiteral("cam1_2.mp4")))
+        QCOMPARE(readFile(path("cam1_2.mp4")), sources.value(QStringLiteral("cam1_2.ts")));
 }
 
 void TestCloseRun::lockLeftByCrashIsTakenOver()
