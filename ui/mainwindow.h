@@ -104,7 +104,8 @@ private:
     // while it ran; its output is removed.
     bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
     // False, logged and counted when a segment of the current run is not as it
-    // was joined, or the folder is gone; waits a moment after a recent write.
+    // was joined or is still open for writing, or the folder is gone; waits a
+    // moment for writes where the system cannot say whether there is a writer.
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
