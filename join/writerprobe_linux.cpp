@@ -1,11 +1,36 @@
 #include "join/writerprobe.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// A writer that opens the file while the lease is held has the kernel send SIGIO
+// to its holder, and SIGIO ends a process that does not handle it.
+class SigioIgnored
+{
+public:
+    SigioIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGIO, &ignore, &previous);
+    }
+    ~SigioIgnored() { ::sigaction(SIGIO, &previous, nullptr); }
+    SigioIgnored(const SigioIgnored &) = delete;
+    SigioIgnored &operator=(const SigioIgnored &) = delete;
+
+private:
+    struct sigaction previous = {};
+};
+
+} // namespace
+
 // A read lease is granted only while no descriptor anywhere has the file open
-// for writing; it is released at once, before any other process could notice it.
+// for writing; it is released at once.
 WriterProbe::Answer WriterProbe::ask(const NativePath &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -14,10 +39,13 @@ WriterProbe::Answer WriterProbe::ask(const NativePath &path)
     // Refused with EAGAIN for a writer; EACCES (neither the owner nor CAP_LEASE) and
     // EINVAL (a file system without leases) say nothing about writers.
     Answer answer = Answer::NoWriter;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    else
-        answer = errno == EAGAIN ? Answer::Writer : Answer::Unknown;
+    {
+        const SigioIgnored quiet;
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        else
+            answer = errno == EAGAIN ? Answer::Writer : Answer::Unknown;
+    }
     ::close(fd);
     return answer;
 }

@@ -1,9 +1,13 @@
 #include "join/writerprobe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -27,6 +31,7 @@ class TestWriterProbe : public QObject
 private slots:
     void answers_data();
     void answers();
+    void survivesWritersOpeningMeanwhile();
 };
 
 void TestWriterProbe::answers_data()
@@ -62,6 +67,38 @@ void TestWriterProbe::answers()
     if (modes.contains(held))
         QVERIFY(file.open(modes.value(held)));
     QCOMPARE(ask(path), answer);
+}
+
+// A writer that opens the file in the instant the question is being asked must
+// neither end this process nor be kept waiting, and each answer is one of the two.
+void TestWriterProbe::survivesWritersOpeningMeanwhile()
+{
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cam0_logger_12_2.ts"));
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> opens{0};
+    std::thread writer([&] {
+        while (!stop) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                ++opens;
+        }
+    });
+    int asked = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int unknown = 0;
+    while (asked < 200000 && !clock.hasExpired(5000)) {
+        unknown += ask(path) == WriterProbe::Answer::Unknown;
+        ++asked;
+    }
+    stop = true;
+    writer.join();
+    QCOMPARE(unknown, 0);
+    QVERIFY2(opens > 1000, qPrintable(QString::number(opens)));
 }
 
 QTEST_GUILESS_MAIN(TestWriterProbe)
