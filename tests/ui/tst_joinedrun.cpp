@@ -381,7 +381,7 @@ void TestJoinedRun::growingSegmentIsKept()
         if (growth == QLatin1String("after the join") && line.contains(QStringLiteral("considering source removal")))
             appendPacket();
     });
-    const LocalLoopWatch quietWaits(window, [&] {
+    LocalLoopWatch quietWaits(window, [&] {
         if (growth == QLatin1String("while waiting"))
             appendPacket();
     });
@@ -480,7 +480,7 @@ void TestJoinedRun::futureDatedSegmentsAreRemovedAtOnce()
     MainWindow window;
     window.show();
     child<QCheckBox>(window, "fullyAutoCheckBox")->click();
-    const LocalLoopWatch quietWaits(window, [] {});
+    LocalLoopWatch quietWaits(window, [] {});
     ModalBoxAnswerer answerer;
     RUN_FOLDER(window, card);
 
