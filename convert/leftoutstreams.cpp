@@ -52,7 +52,7 @@ void MainWindow::logStreamsLeftOut(int count)
     }
 }
 
-qint64 MainWindow::keptSourceBytes(int count, const QString &sourcePath) const
+qint64 MainWindow::keptSourceBytes(int count, const QString &sourcePath, QString &readFailure) const
 {
     const qint64 sourceBytes = QFileInfo(sourcePath).size();
     QSet<int> leftOutPids;
@@ -67,7 +67,7 @@ qint64 MainWindow::keptSourceBytes(int count, const QString &sourcePath) const
     leftOutPids.remove(-1);
     if (leftOutPids.isEmpty())
         return sourceBytes;
-    const qint64 leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids);
+    const qint64 leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &readFailure);
     return leftOutBytes > 0 && leftOutBytes < sourceBytes ? sourceBytes - leftOutBytes : sourceBytes;
 }
 

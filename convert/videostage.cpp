@@ -50,8 +50,16 @@ void MainWindow::convertVideoFiles()
     videoStreamsLeftOut.clear();
     const bool dropAudio = !flightCamAudioFiles.isEmpty();
     queueConversions(videoFiles, QStringLiteral(".mp4"), toolPath, videoJobs,
-                     [dropAudio](const QString &input, const QString &partial) {
-                         return videoConversionArguments(input, partial, dropAudio, hasOnlyHevcVideo(input));
+                     [this, dropAudio](const QString &input, const QString &partial) {
+                         QString readFailure;
+                         const bool onlyHevc = hasOnlyHevcVideo(input, &readFailure);
+                         if (!readFailure.isEmpty()) {
+                             updateLog(QStringLiteral("Failed to convert ") + QFileInfo(input).fileName()
+                                       + QStringLiteral(" - ") + readFailure + QLatin1Char('\n'));
+                             ++failureCount;
+                             return QStringList();
+                         }
+                         return videoConversionArguments(input, partial, dropAudio, onlyHevc);
                      });
     qDebug() << "Starting queue";
     videoLauncher.launchJobs(videoJobs);
@@ -82,7 +90,15 @@ void MainWindow::completedVideoConversion(int count)
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason);
+    QString readFailure;
+    const qint64 keptBytes = keptSourceBytes(count, sourcePath, readFailure);
+    if (!readFailure.isEmpty()) {
+        updateLog(QStringLiteral("Failed to convert ") + name + QStringLiteral(" - ") + readFailure + QLatin1Char('\n'));
+        QFile::remove(partialPath);
+        ++failureCount;
+        return;
+    }
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptBytes, reason);
     if (!accepted) {
         QFile::remove(partialPath);
         ++failureCount;

@@ -81,6 +81,7 @@ private:
     // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
                           qint64 sourceBytes, const QString &failureReason);
+    // An empty list leaves the file out; the builder has logged and counted why.
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
@@ -95,8 +96,9 @@ private:
     bool handledStreamRefusal(int count, const QString &partialPath);
     // One note for each stream this video job's MP4 was made without.
     void logStreamsLeftOut(int count);
-    // The source's bytes less those of the streams its MP4 was not meant to hold.
-    qint64 keptSourceBytes(int count, const QString &sourcePath) const;
+    // The source's bytes less those of the streams its MP4 was not meant to hold;
+    // readFailure says why when the source could not be read to its end.
+    qint64 keptSourceBytes(int count, const QString &sourcePath, QString &readFailure) const;
     // "ffmpeg: <its last error line>" after a run that exited non-zero, else empty.
     QString toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const;
     // False, logged and counted when an earlier run's output under the tool's
@@ -106,7 +108,8 @@ private:
     // while it ran; its output is removed.
     bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
     // False, logged and counted when a segment of the current run is not as it
-    // was joined, or the folder is gone; waits a moment after a recent write.
+    // was joined or is still open for writing, or the folder is gone; waits a
+    // moment for writes where the system cannot say whether there is a writer.
     // False, and nothing logged, once the run is stopping.
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.

@@ -2,6 +2,7 @@
 #include "support/modalboxes.h"
 #include "support/processes.h"
 #include "support/standintools.h"
+#include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
 #include <QDateTime>
@@ -188,6 +189,12 @@ void TestCloseRun::closeDuringRemoval()
     child<QCheckBox>(*window, "fullyAutoCheckBox")->click();
     ModalBoxAnswerer answerer;
     answerByTitle(answerer, QMessageBox::Yes);
+    // A slow card: checking the segments before deleting them takes a while, long
+    // enough that the window lets events run with the next line it logs.
+    const TraceWatch slowCard([](const QString &line) {
+        if (line.contains(QStringLiteral("considering source removal")))
+            QTest::qSleep(200);
+    });
     // The close comes while the first segment's line is shown, between two deletions.
     connect(child<QTextBrowser>(*window, "logBrowser"), &QTextBrowser::textChanged, window, [window] {
         if (logOf(*window).endsWith(QStringLiteral("Removing cam0_logger_5_0.ts\n")))
