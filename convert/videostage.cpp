@@ -4,6 +4,7 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/mp4verification.h"
+#include "convert/sourceduration.h"
 #include "convert/transportstreampackets.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
@@ -84,7 +85,8 @@ void MainWindow::completedVideoConversion(int count)
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason);
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason,
+                                           videoLauncher.endedJobOutput());
     if (!accepted || stopRequested) {
         QFile::remove(partialPath);
         if (!accepted)
@@ -96,9 +98,12 @@ void MainWindow::completedVideoConversion(int count)
 }
 
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                                  qint64 sourceBytes, const QString &failureReason)
+                                  qint64 sourceBytes, const QString &failureReason,
+                                  const QString &conversionOutput)
 {
-    const double sourceSeconds = probeDuration(sourcePath);
+    // The conversion read the source's duration already; a second look costs a tool start.
+    const std::optional<double> readByConversion = conversionInputDuration(conversionOutput);
+    const double sourceSeconds = readByConversion ? *readByConversion : probeDuration(sourcePath);
     const double outputSeconds = probeDuration(partialPath);
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);

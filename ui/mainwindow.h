@@ -76,9 +76,10 @@ private:
     void selectFolder(const QString &folder);
     void makeConnections();
     // False when the verification rejected the MP4; logs the verdict's line, with
-    // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep.
+    // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep;
+    // the source's duration comes from conversionOutput, or from a probe when it holds none.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                          qint64 sourceBytes, const QString &failureReason);
+                          qint64 sourceBytes, const QString &failureReason, const QString &conversionOutput);
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
