@@ -7,6 +7,7 @@
 #include "convert/wavcheck.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
+#include "ui/runprogress.h"
 
 #include <QDebug>
 #include <QFile>
@@ -40,12 +41,14 @@ void MainWindow::convertAudioFiles()
     if (stopRequested)
         return;
     qDebug() << "Starting queue";
+    runProgress->conversionsQueued(audioJobs, QStringLiteral(".wav"));
     audioLauncher.launchJobs(audioJobs);
 }
 
 void MainWindow::newAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
+    runProgress->conversionStarted(count);
     updateLog(QStringLiteral("Converting ") + audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
 }
 

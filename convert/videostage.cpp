@@ -8,6 +8,7 @@
 #include "convert/transportstreampackets.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
+#include "ui/runprogress.h"
 
 #include <QDebug>
 #include <QFile>
@@ -57,6 +58,7 @@ void MainWindow::convertVideoFiles()
     if (stopRequested)
         return;
     qDebug() << "Starting queue";
+    runProgress->conversionsQueued(videoJobs, QStringLiteral(".mp4"));
     videoLauncher.launchJobs(videoJobs);
 }
 
@@ -66,6 +68,7 @@ void MainWindow::newVideoConversion(int count)
     // A second run without the streams the MP4 refused is still the same conversion.
     if (videoStreamsLeftOut.contains(count))
         return;
+    runProgress->conversionStarted(count);
     updateLog(QStringLiteral("Converting ") + videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
 }
 

@@ -18,6 +18,8 @@
 
 class Concatenate;
 class LogAppender;
+class RunLog;
+class RunProgress;
 class QLockFile;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -115,10 +117,14 @@ private:
     void disposeOfConcatenator();
     bool isRunning() const;
     void stopRun();
+    // Opens this run's log file; returns the note that says where it is kept, or why it is not.
+    QString startRunLog(const QString &folder);
 
     Ui::MainWindow *ui;
     QString logText;
     LogAppender *logAppender = nullptr; // owned by the log view
+    RunProgress *runProgress = nullptr; // owned by the window
+    std::unique_ptr<RunLog> runLog;
     QList<Job> videoJobs;
     Launcher videoLauncher;
     QList<Job> audioJobs;
