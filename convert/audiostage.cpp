@@ -41,7 +41,7 @@ void MainWindow::convertAudioFiles()
     if (stopRequested)
         return;
     qDebug() << "Starting queue";
-    runProgress->conversionsQueued(audioJobs, QStringLiteral(".wav"));
+    runProgress->audioConversionsQueued(audioJobs);
     audioLauncher.launchJobs(audioJobs);
 }
 

@@ -58,7 +58,7 @@ void MainWindow::convertVideoFiles()
     if (stopRequested)
         return;
     qDebug() << "Starting queue";
-    runProgress->conversionsQueued(videoJobs, QStringLiteral(".mp4"));
+    runProgress->videoConversionsQueued(videoJobs);
     videoLauncher.launchJobs(videoJobs);
 }
 

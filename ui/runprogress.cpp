@@ -90,9 +90,19 @@ void RunProgress::joinStarted(const SplitRun &run, int remaining)
     refresh();
 }
 
-void RunProgress::conversionsQueued(const QList<Job> &jobs, const QString &extension)
+void RunProgress::videoConversionsQueued(const QList<Job> &jobs)
 {
-    enterStage(stage == Joining ? Video : Audio);
+    conversionsQueued(Video, jobs, QStringLiteral(".mp4"));
+}
+
+void RunProgress::audioConversionsQueued(const QList<Job> &jobs)
+{
+    conversionsQueued(Audio, jobs, QStringLiteral(".wav"));
+}
+
+void RunProgress::conversionsQueued(Stage conversionStage, const QList<Job> &jobs, const QString &extension)
+{
+    enterStage(conversionStage);
     stageJobs = jobs;
     stageExtension = extension;
     stages[stage].total = jobBytes(jobs, jobs.size());

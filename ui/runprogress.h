@@ -30,8 +30,9 @@ public:
     void runStarted(const QString &folderPrefix, const QList<SplitRun> &runs);
     // remaining: the runs still waiting after this one.
     void joinStarted(const SplitRun &run, int remaining);
-    // The batch of one conversion stage, video first, then audio; extension is the outputs'.
-    void conversionsQueued(const QList<Job> &jobs, const QString &extension);
+    // The batch of a conversion stage; either may be left out when it has nothing to do.
+    void videoConversionsQueued(const QList<Job> &jobs);
+    void audioConversionsQueued(const QList<Job> &jobs);
     void conversionStarted(int position);
     void runEnded(bool failed);
 
@@ -39,6 +40,7 @@ private:
     enum Stage { Joining = 0, Video = 1, Audio = 2 };
 
     void enterStage(Stage next);
+    void conversionsQueued(Stage conversionStage, const QList<Job> &jobs, const QString &extension);
     void refresh();
 
     StatusBarProgress statusBar;

@@ -107,11 +107,12 @@ private slots:
     void init();
     void cleanup();
 
+    void logFileHoldsWholeRunWithFailures();
     void statusBarFollowsSlowedRun();
+    void audioOnlyCardCountsItsOwnBytes();
 #ifdef VELMOR_LAUNCHER_ENTRY
     void launcherEntryFollowsRun();
 #endif
-    void logFileHoldsWholeRunWithFailures();
     void unwritableLogFolderIsNoted();
 
 private:
@@ -232,6 +233,28 @@ void TestRunProgress::statusBarFollowsSlowedRun()
     QVERIFY(timeLeftShown);
 }
 
+// Without video the audio stage is the whole run: its second of two equal files
+// starts half way, not a quarter of the way in.
+void TestRunProgress::audioOnlyCardCountsItsOwnBytes()
+{
+    QVERIFY(makeRawAudio(card + QStringLiteral("/mic_1.raw"), 2.0));
+    QVERIFY(makeRawAudio(card + QStringLiteral("/mic_2.raw"), 2.0));
+    const EnvironmentOverride data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    MainWindow window;
+    window.show();
+    QStringList seen;
+    connect(child<QStatusBar>(window, "statusbar"), &QStatusBar::messageChanged, this,
+            [&seen](const QString &text) { seen << text; });
+    RUN_FOLDER(window, card);
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+
+    const auto second = std::find_if(seen.cbegin(), seen.cend(), [](const QString &text) {
+        return text.startsWith(QStringLiteral("Converting mic_2.raw \u00b7 file 2 of 2 \u00b7 "));
+    });
+    QVERIFY2(second != seen.cend(), qPrintable(seen.join(QLatin1Char('\n'))));
+    QVERIFY2(percentIn(*second) >= 49, qPrintable(*second));
+}
+
 #ifdef VELMOR_LAUNCHER_ENTRY
 void TestRunProgress::launcherEntryFollowsRun()
 {
@@ -280,7 +303,8 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
     QString toolVersion;
     QStringList logPaths;
 
-    // The first run learns the tool's version from its first conversion; the second names it at once.
+    // A run learns the tool's version from its first conversion, unless an earlier
+    // run of the same tool in this process did; the second run names it at once.
     for (int run = 1; run <= 2; ++run) {
         const int runStart = fullLogOf(window).size();
         RUN_FOLDER(window, card);
@@ -307,15 +331,19 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
         QCOMPARE(fileLines.at(4), QStringLiteral("Fully Automatic: off"));
         QCOMPARE(fileLines.at(5), QString(70, QLatin1Char('-')));
         QString tail = QStringLiteral("Verdict: 1 Failures!\n");
-        if (run == 1) {
-            QCOMPARE(fileLines.at(3),
-                     QStringLiteral("Tool version: not known yet - given at the end, from its first conversion"));
+        const bool learnedAtEnd =
+            fileLines.at(3) == QStringLiteral("Tool version: not known yet - given at the end, from its first conversion");
+        if (learnedAtEnd) {
+            QCOMPARE(run, 1);
             const QString learned = fileLines.value(fileLines.size() - 3);
             QVERIFY2(learned.startsWith(QStringLiteral("Tool version: ffmpeg version ")), qPrintable(learned));
             toolVersion = learned.mid(14);
             tail.prepend(learned + QLatin1Char('\n'));
         } else {
-            QCOMPARE(fileLines.at(3), QStringLiteral("Tool version: ") + toolVersion);
+            QVERIFY2(fileLines.at(3).startsWith(QStringLiteral("Tool version: ffmpeg version ")),
+                     qPrintable(fileLines.at(3)));
+            if (run == 2 && !toolVersion.isEmpty())
+                QCOMPARE(fileLines.at(3), QStringLiteral("Tool version: ") + toolVersion);
         }
         QCOMPARE(fileLines.mid(6).join(QLatin1Char('\n')), windowLog + tail);
     }
