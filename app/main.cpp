@@ -1,7 +1,9 @@
 #include "app/startup.h"
 #include "ui/mainwindow.h"
+#include "ui/runlog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QIcon>
 
 int main(int argc, char *argv[])
@@ -10,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
     registerLogFont();
     quitWhenLastWindowCloses(application);
+    removeOldRunLogs(runLogFolder(), QDateTime::currentDateTime());
 
     MainWindow window;
     window.show();

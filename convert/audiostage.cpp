@@ -7,6 +7,7 @@
 #include "convert/wavcheck.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
+#include "ui/runprogress.h"
 
 #include <QDebug>
 #include <QFile>
@@ -36,12 +37,14 @@ void MainWindow::convertAudioFiles()
     updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
     queueConversions(audioFiles, QStringLiteral(".wav"), toolPath, audioJobs, audioConversionArguments);
     qDebug() << "Starting queue";
+    runProgress->audioConversionsQueued(audioJobs);
     audioLauncher.launchJobs(audioJobs);
 }
 
 void MainWindow::newAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
+    runProgress->conversionStarted(count);
     updateLog(QStringLiteral("Converting ") + audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
 }
 

@@ -4,9 +4,11 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/mp4verification.h"
+#include "convert/sourceduration.h"
 #include "convert/transportstreampackets.h"
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
+#include "ui/runprogress.h"
 
 #include <QDebug>
 #include <QFile>
@@ -62,6 +64,7 @@ void MainWindow::convertVideoFiles()
                          return videoConversionArguments(input, partial, dropAudio, onlyHevc);
                      });
     qDebug() << "Starting queue";
+    runProgress->videoConversionsQueued(videoJobs);
     videoLauncher.launchJobs(videoJobs);
 }
 
@@ -71,6 +74,7 @@ void MainWindow::newVideoConversion(int count)
     // A second run without the streams the MP4 refused is still the same conversion.
     if (videoStreamsLeftOut.contains(count))
         return;
+    runProgress->conversionStarted(count);
     updateLog(QStringLiteral("Converting ") + videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
 }
 
@@ -98,7 +102,8 @@ void MainWindow::completedVideoConversion(int count)
         ++failureCount;
         return;
     }
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptBytes, reason);
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptBytes, reason,
+                                           videoLauncher.endedJobOutput());
     if (!accepted) {
         QFile::remove(partialPath);
         ++failureCount;
@@ -109,9 +114,13 @@ void MainWindow::completedVideoConversion(int count)
 }
 
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                                  qint64 sourceBytes, const QString &failureReason)
+                                  qint64 sourceBytes, const QString &failureReason,
+                                  const QString &conversionOutput)
 {
-    const double sourceSeconds = probeDuration(sourcePath, ProbeLimits(), &stopGuard);
+    // The conversion read the source's duration already; a second look costs a tool start.
+    const std::optional<double> readByConversion = conversionInputDuration(conversionOutput);
+    const double sourceSeconds =
+        readByConversion ? *readByConversion : probeDuration(sourcePath, ProbeLimits(), &stopGuard);
     const double outputSeconds = probeDuration(partialPath, ProbeLimits(), &stopGuard);
     // A probe cut short by the stop says nothing about the MP4.
     if (stopGuard.isStopping())

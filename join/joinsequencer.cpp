@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 
 #include "join/concatenate.h"
+#include "ui/runprogress.h"
 
 #include <QDebug>
 #include <QFile>
@@ -42,6 +43,7 @@ void MainWindow::startConcatenation()
         return;
     }
 
+    runProgress->joinStarted(currentRun, pendingRuns.size());
     const QString joinedPath = directoryPath() + name;
     if (!checkOverwrite(joinedPath)) {
         startConcatenation();

@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     python3 python3-qdarkstyle
     ffmpeg
+    dbus-daemon
     xvfb xauth x11-utils desktop-file-utils
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     dpkg-dev file

@@ -4,6 +4,8 @@
 #include "join/concatenate.h"
 #include "ui/folderpaths.h"
 #include "ui/logappender.h"
+#include "ui/runlog.h"
+#include "ui/runprogress.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,9 +28,15 @@ constexpr qint64 nestedLogPassIntervalMs = 50;
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , runLog(std::make_unique<RunLog>())
 {
     ui->setupUi(this);
     logAppender = new LogAppender(ui->logBrowser);
+    runProgress = new RunProgress(ui->statusbar, this);
+    for (Launcher *launcher : {&videoLauncher, &audioLauncher}) {
+        connect(launcher, &Launcher::jobEnded, this,
+                [this, launcher] { runLog->noteToolOutput(launcher->endedJobOutput()); });
+    }
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
     fullyAutomatic = false;
     setAcceptDrops(true);
@@ -118,6 +126,7 @@ void MainWindow::on_fullyAutoCheckBox_stateChanged(int /*arg1*/)
 void MainWindow::updateLog(QString logMessage)
 {
     logText += logMessage;
+    runLog->append(logMessage);
     // Shown by the pass below, or, when nested, by the outer call's pass, together
     // with whatever else arrived in it: one layout and one scroll for a backlog.
     logAppender->append(logMessage);

@@ -19,6 +19,8 @@
 
 class Concatenate;
 class LogAppender;
+class RunLog;
+class RunProgress;
 class QLockFile;
 class QCloseEvent;
 class QDragEnterEvent;
@@ -78,9 +80,10 @@ private:
     void selectFolder(const QString &folder);
     void makeConnections();
     // False when the verification rejected the MP4; logs the verdict's line, with
-    // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep.
+    // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep;
+    // the source's duration comes from conversionOutput, or from a probe when it holds none.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                          qint64 sourceBytes, const QString &failureReason);
+                          qint64 sourceBytes, const QString &failureReason, const QString &conversionOutput);
     // An empty list leaves the file out; the builder has logged and counted why.
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
@@ -119,12 +122,16 @@ private:
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;
+    // Opens this run's log file; returns the note that says where it is kept, or why it is not.
+    QString startRunLog(const QString &folder);
 
     Ui::MainWindow *ui;
     // Declared before what it stops, so it is still there while they go.
     StopGuard stopGuard;
     QString logText;
     LogAppender *logAppender = nullptr; // owned by the log view
+    RunProgress *runProgress = nullptr; // owned by the window
+    std::unique_ptr<RunLog> runLog;
     QList<Job> videoJobs;
     Launcher videoLauncher;
     QList<Job> audioJobs;

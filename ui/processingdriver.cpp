@@ -4,6 +4,8 @@
 
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
+#include "ui/runlog.h"
+#include "ui/runprogress.h"
 
 #include <QDebug>
 #include <QDir>
@@ -23,8 +25,10 @@ void MainWindow::on_startButton_clicked()
     }
 
     emit processingStarted();
+    const QString runLogNote = startRunLog(folderText);
     updateLog(QStringLiteral("----------------------------------------------------------------------\n"));
     updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
+    updateLog(runLogNote);
 
     videoJobs.clear();
     audioJobs.clear();
@@ -61,6 +65,7 @@ void MainWindow::on_startButton_clicked()
     pendingRuns = groupSplitFiles(tsFiles, [prefix](const QString &name) {
         return QFileInfo(prefix + name).size();
     });
+    runProgress->runStarted(prefix, pendingRuns);
 
     if (pendingRuns.isEmpty()) {
         startVideoConversion();
@@ -100,6 +105,8 @@ void MainWindow::directoryProcessingFinished()
         ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
         updateLog(QStringLiteral("\nProcessing completed with errors\n"));
     }
+    runLog->finish(ui->transcodingStatusLabel->text());
+    runProgress->runEnded(failureCount > 0);
     folderLock.reset();
     setAcceptDrops(true);
     ui->fileOpenButton->setEnabled(true);

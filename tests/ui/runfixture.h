@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QString>
 #include <QTest>
 #include <QTextBrowser>
@@ -25,9 +26,18 @@ T *child(QWidget &window, const char *name)
     return found;
 }
 
-inline QString logOf(QWidget &window)
+inline QString fullLogOf(QWidget &window)
 {
     return child<QTextBrowser>(window, "logBrowser")->toPlainText();
+}
+
+// The log without the line that says where the run's log file is: its name holds
+// the moment the run started. The tests of the run log look at that line.
+inline QString logOf(QWidget &window)
+{
+    static const QRegularExpression runLogNote(QStringLiteral("^NOTE: this run's log is kept in .*\n"),
+                                               QRegularExpression::MultilineOption);
+    return fullLogOf(window).remove(runLogNote);
 }
 
 inline QString statusOf(QWidget &window)

@@ -18,7 +18,7 @@
 //   wait-for PATH                 until PATH exists
 //   touch PATH
 //   append-pid PATH | append-args PATH   one line each
-//   copy [BYTES]                  the -i file, or its first BYTES, to the last argument
+//   copy [BYTES | PERCENT%]       the -i file, or its first BYTES or PERCENT, to the last argument
 //   copy-from PATH                PATH to the last argument
 //   grow-input BYTES              append the input's first BYTES to itself
 //   remove-input
@@ -162,8 +162,12 @@ bool run(const std::string &command, const std::string &operand, const Arguments
         if (!fs::exists(source))
             return true;
         std::string content = readWhole(source);
-        if (command == "copy" && !operand.empty())
-            content.resize(std::min(content.size(), size_t(std::atoll(operand.c_str()))));
+        if (command == "copy" && !operand.empty()) {
+            const size_t wanted = operand.back() == '%'
+                ? size_t(double(content.size()) * std::atof(operand.c_str()) / 100.0)
+                : size_t(std::atoll(operand.c_str()));
+            content.resize(std::min(content.size(), wanted));
+        }
         writeWhole(pathOf(output), content, std::ios::trunc);
     } else if (command == "grow-input") {
         const std::string content = readWhole(pathOf(input));

@@ -1,0 +1,136 @@
+#!/bin/sh
+# A card of 60 whole 3-second recordings through the window against the bare
+# conversions in a shell loop: the same argument vectors, one after another,
+# with no probes and no checks. Both start from a fresh copy of the card, in
+# alternating rounds. Reports the median of the per-round ratios window/loop
+# (goal <= 2.0) and the window's tool starts per recording (goal 2), counted in
+# one more, untimed run through a stand-in that notes each start and then runs
+# the real tool.
+#
+# usage: bench/manyfiles/run.sh PATH/TO/bench_bigcard [SCRATCH_PARENT] [ROUNDS]
+# bench_bigcard runs the window over one folder; build it with
+# -DVELMOR_BUILD_BENCHMARKS=ON. The card stays in the page cache (warm) and
+# dirty data is synced before every timed run.
+set -eu
+
+bench=$1
+parent=${2:-${TMPDIR:-/tmp}}
+rounds=${3:-5}
+recordings=60
+[ -x "$bench" ] || { echo "not executable: $bench" >&2; exit 2; }
+ffmpeg=$(command -v ffmpeg) || { echo "needs ffmpeg on PATH" >&2; exit 2; }
+
+scratch=$(mktemp -d "$parent/velmor-manyfiles-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+card=$scratch/card
+work=$scratch/work
+mkdir "$card"
+# The window keeps each run's log here rather than in the user's data folder.
+export XDG_DATA_HOME="$scratch/data"
+
+echo "making the card in $card"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 \
+    -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 64k -ac 1 -f mpegts "$scratch/recording.ts"
+i=1
+while [ "$i" -le "$recordings" ]; do
+    cp "$scratch/recording.ts" "$card/cam$((i % 3))_$i.ts"
+    i=$((i + 1))
+done
+rm "$scratch/recording.ts"
+
+fresh_copy() {
+    rm -rf "$work"
+    cp -a "$card" "$work"
+    sync
+}
+
+now_us() {
+    echo $(( $(date +%s%N) / 1000 ))
+}
+
+# The conversions alone, with the window's argument vector, each output renamed into place.
+shell_loop() {
+    for ts in "$work"/*.ts; do
+        mp4=${ts%.ts}.mp4
+        ffmpeg -i "$ts" -map 0 -c copy -f mp4 "$mp4.partial" < /dev/null > /dev/null 2>&1
+        mv "$mp4.partial" "$mp4"
+    done
+}
+
+check_outputs() {
+    what=$1
+    mp4s=$(ls "$work" | grep -c '\.mp4$' || :)
+    left=$(ls "$work" | grep -c '\.partial$' || :)
+    [ "$mp4s" -eq "$recordings" ] && [ "$left" -eq 0 ] \
+        || { echo "$what left $mp4s MP4s and $left partials" >&2; exit 1; }
+}
+
+run_window() {
+    fresh_copy
+    QT_QPA_PLATFORM=offscreen "$bench" "$work" > "$scratch/window.out" 2> /dev/null \
+        || { cat "$scratch/window.out" >&2; exit 1; }
+    check_outputs window
+    run_us=$(awk '$1 == "run_ms" { printf "%d", $2 * 1000 }' "$scratch/window.out")
+    echo "window $run_us" >> "$scratch/results"
+    echo "  window $run_us us"
+}
+
+run_loop() {
+    fresh_copy
+    start=$(now_us)
+    shell_loop
+    end=$(now_us)
+    check_outputs loop
+    echo "loop $((end - start))" >> "$scratch/results"
+    echo "  loop   $((end - start)) us"
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 }
+        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# A warm-up of each, not counted: the first runs pay for loading ffmpeg and Qt.
+: > "$scratch/results"
+run_window > /dev/null
+run_loop > /dev/null
+: > "$scratch/results"
+
+round=1
+while [ "$round" -le "$rounds" ]; do
+    echo "round $round"
+    if [ $((round % 2)) -eq 1 ]; then
+        run_window
+        run_loop
+    else
+        run_loop
+        run_window
+    fi
+    round=$((round + 1))
+done
+
+# Tool starts: a stand-in first on PATH notes each start, then becomes the real tool.
+mkdir "$scratch/counting"
+cat > "$scratch/counting/ffmpeg" <<SCRIPT
+#!/bin/sh
+echo start >> "$scratch/starts"
+exec "$ffmpeg" "\$@"
+SCRIPT
+chmod +x "$scratch/counting/ffmpeg"
+: > "$scratch/starts"
+fresh_copy
+PATH="$scratch/counting:$PATH" QT_QPA_PLATFORM=offscreen "$bench" "$work" > /dev/null 2>&1
+check_outputs counting
+starts=$(wc -l < "$scratch/starts")
+
+window_us=$(awk '$1 == "window" { print $2 }' "$scratch/results" | median)
+loop_us=$(awk '$1 == "loop" { print $2 }' "$scratch/results" | median)
+ratio=$(awk '$1 == "window" { w[++nw] = $2 } $1 == "loop" { l[++nl] = $2 }
+    END { for (i = 1; i <= nw; i++) print w[i] / l[i] }' "$scratch/results" | median)
+echo "$recordings recordings of 3 s, $rounds rounds, warm page cache"
+echo "median window $window_us us, median loop $loop_us us," \
+    "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 2.0)"
+echo "tool starts: $starts for $recordings recordings," \
+    "$(awk -v s="$starts" -v n="$recordings" 'BEGIN { printf "%.2f", s / n }') per recording (goal 2)"

@@ -1,0 +1,253 @@
+#include "support/testfiles.h"
+#include "jobs/toolversion.h"
+#include "ui/runlog.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<RunLogFile>)
+
+class TestRunLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileName_data();
+    void fileName();
+    void logsToRemove_data();
+    void logsToRemove();
+    void removesFromFolder();
+    void fileHoldsHeaderTextAndVerdict();
+    void runsInOneSecondKeepTheirOwnFiles();
+    void folderThatCannotBeMade();
+    void stoppedRunIsSaidToBe();
+    void bannerVersionLine_data();
+    void bannerVersionLine();
+    void toolVersionFromFirstBanner();
+};
+
+void TestRunLog::fileName_data()
+{
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("plain") << QStringLiteral("CARD01") << QStringLiteral("2026-12-16_14-03-22_CARD01.log");
+    QTest::newRow("blanks and dots kept inside")
+        << QStringLiteral("my card.v2") << QStringLiteral("2026-12-16_14-03-22_my card.v2.log");
+    QTest::newRow("what Windows refuses")
+        << QStringLiteral("a:b*c?d\"e<f>g|h") << QStringLiteral("2026-12-16_14-03-22_a_b_c_d_e_f_g_h.log");
+    QTest::newRow("trailing dot") << QStringLiteral("card.") << QStringLiteral("2026-12-16_14-03-22_card.log");
+    QTest::newRow("no name") << QString() << QStringLiteral("2026-12-16_14-03-22_folder.log");
+    // A folder name may use the whole of a name's 255 bytes; the log's name adds to it.
+    QTest::newRow("longest folder name") << QString(85, QChar(0x65E5))
+                                         << QStringLiteral("2026-12-16_14-03-22_") + QString(60, QChar(0x65E5))
+            + QStringLiteral(".log");
+}
+
+void TestRunLog::fileName()
+{
+    QFETCH(QString, folderName);
+    QFETCH(QString, fileName);
+    const QDateTime started(QDate(2026, 12, 16), QTime(14, 3, 22));
+    QCOMPARE(runLogFileName(started, folderName), fileName);
+}
+
+void TestRunLog::logsToRemove_data()
+{
+    QTest::addColumn<QList<RunLogFile>>("logs");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("removed");
+
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
+    QTest::newRow("all young, few") << QList<RunLogFile>{{QStringLiteral("a"), now.addDays(-1)},
+                                                         {QStringLiteral("b"), now.addDays(-89)}}
+                                    << 500 << QStringList();
+    QTest::newRow("older than 90 days")
+        << QList<RunLogFile>{{QStringLiteral("young"), now.addDays(-89)},
+                             {QStringLiteral("old"), now.addDays(-90).addSecs(-1)}}
+        << 500 << QStringList{QStringLiteral("old")};
+    QTest::newRow("beyond the newest, in any listing order")
+        << QList<RunLogFile>{{QStringLiteral("second"), now.addSecs(-20)},
+                             {QStringLiteral("fourth"), now.addSecs(-40)},
+                             {QStringLiteral("first"), now.addSecs(-10)},
+                             {QStringLiteral("third"), now.addSecs(-30)}}
+        << 2 << QStringList{QStringLiteral("third"), QStringLiteral("fourth")};
+}
+
+void TestRunLog::logsToRemove()
+{
+    QFETCH(QList<RunLogFile>, logs);
+    QFETCH(int, keep);
+    QFETCH(QStringList, removed);
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
+    QCOMPARE(runLogsToRemove(logs, now, 90, keep), removed);
+}
+
+void TestRunLog::removesFromFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString old = dir.filePath(QStringLiteral("2026-01-01_00-00-00_CARD.log"));
+    const QString young = dir.filePath(QStringLiteral("2026-12-16_00-00-00_CARD.log"));
+    const QString other = dir.filePath(QStringLiteral("notes.txt"));
+    for (const QString &path : {old, young, other})
+        QVERIFY(writeFile(path, "x"));
+    QFile oldFile(old);
+    QVERIFY(oldFile.open(QIODevice::ReadWrite));
+    QVERIFY(oldFile.setFileTime(now.addDays(-91), QFileDevice::FileModificationTime));
+    oldFile.close();
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::ReadWrite));
+    QVERIFY(otherFile.setFileTime(now.addDays(-91), QFileDevice::FileModificationTime));
+    otherFile.close();
+
+    removeOldRunLogs(dir.path(), now);
+
+    QVERIFY(!QFile::exists(old));
+    QVERIFY(QFile::exists(young));
+    // Only logs are the folder's own to tidy.
+    QVERIFY(QFile::exists(other));
+}
+
+void TestRunLog::fileHoldsHeaderTextAndVerdict()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("logs/deeper"));
+    const RunLogHeader header{QStringLiteral("2.1.0"), QStringLiteral("/media/CARD01"),
+                              QStringLiteral("/usr/bin/ffmpeg"), QStringLiteral("ffmpeg version 5.1.9"), true};
+    RunLog log;
+    QString errorText;
+    QVERIFY(log.begin(folder, QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22)), header, errorText));
+    QCOMPARE(log.path(), folder + QStringLiteral("/2026-12-16_14-03-22_CARD01.log"));
+    log.append(QStringLiteral("first\n"));
+    // Already on disk before the run ends: a crash keeps it.
+    QVERIFY(readFile(log.path()).endsWith("first\n"));
+    log.append(QStringLiteral("caf\u00e9 second\n"));
+    log.finish(QStringLiteral("2 Failures!"));
+    QVERIFY(!log.isOpen());
+
+    QCOMPARE(QString::fromUtf8(readFile(log.path())),
+             QStringLiteral("VELMOR version: 2.1.0\n"
+                            "Folder: /media/CARD01\n"
+                            "Tool: /usr/bin/ffmpeg\n"
+                            "Tool version: ffmpeg version 5.1.9\n"
+                            "Fully Automatic: on\n"
+                            "----------------------------------------------------------------------\n"
+                            "first\n"
+                            "caf\u00e9 second\n"
+                            "Verdict: 2 Failures!\n"));
+}
+
+void TestRunLog::runsInOneSecondKeepTheirOwnFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime started(QDate(2026, 12, 16), QTime(14, 3, 22));
+    const RunLogHeader header{QStringLiteral("2.1.0"), QStringLiteral("/media/CARD01"), QString(), QString(), false};
+    QString errorText;
+    RunLog first;
+    RunLog second;
+    QVERIFY(first.begin(dir.path(), started, header, errorText));
+    QVERIFY(second.begin(dir.path(), started, header, errorText));
+    QVERIFY(first.path() != second.path());
+    first.finish(QStringLiteral("Successful!"));
+    second.finish(QStringLiteral("1 Failures!"));
+    QVERIFY(readFile(first.path()).endsWith("Verdict: Successful!\n"));
+    QVERIFY(readFile(second.path()).endsWith("Verdict: 1 Failures!\n"));
+}
+
+void TestRunLog::folderThatCannotBeMade()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A file where the folder should be: refused even to the superuser.
+    const QString blocker = dir.filePath(QStringLiteral("logs"));
+    QVERIFY(writeFile(blocker, "x"));
+    RunLog log;
+    QString errorText;
+    QVERIFY(!log.begin(blocker + QStringLiteral("/inner"), QDateTime::currentDateTime(),
+                       RunLogHeader{QStringLiteral("2.1.0"), QStringLiteral("/media/CARD01"), QString(), QString(),
+                                    false},
+                       errorText));
+    QVERIFY(!errorText.isEmpty());
+    QVERIFY(!log.isOpen());
+    log.append(QStringLiteral("goes nowhere\n"));
+    QCOMPARE(readFile(blocker), QByteArray("x"));
+}
+
+void TestRunLog::stoppedRunIsSaidToBe()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path;
+    {
+        RunLog log;
+        QString errorText;
+        QVERIFY(log.begin(dir.path(), QDateTime::currentDateTime(),
+                          RunLogHeader{QStringLiteral("2.1.0"), QStringLiteral("/media/CARD01"), QString(), QString(),
+                                       false},
+                          errorText));
+        log.append(QStringLiteral("Converting cam0_12.ts to mp4\n"));
+        path = log.path();
+    }
+    QVERIFY(readFile(path).endsWith(
+        "Converting cam0_12.ts to mp4\nTool version: not known - no conversion printed it\n"
+        "Verdict: none - the run was stopped before its end\n"));
+}
+
+void TestRunLog::bannerVersionLine_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("the tool's banner")
+        << QStringLiteral("ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers\r\n"
+                          "  built with gcc 12 (Debian 12.2.0-14+deb12u1)\n")
+        << QStringLiteral("ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers");
+    QTest::newRow("banner hidden") << QStringLiteral("Input #0, mpegts, from 'cam0_12.ts':\n") << QString();
+    QTest::newRow("version said later")
+        << QStringLiteral("cam0_44.ts: Invalid data\nffmpeg version 5.1.9\n") << QString();
+    QTest::newRow("nothing") << QString() << QString();
+}
+
+void TestRunLog::bannerVersionLine()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, line);
+    QCOMPARE(::bannerVersionLine(output), line);
+}
+
+void TestRunLog::toolVersionFromFirstBanner()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tool = dir.filePath(QStringLiteral("ffmpeg"));
+    QVERIFY(writeFile(tool, "a tool"));
+    const QString banner = QStringLiteral("ffmpeg version 5.1.9 Copyright (c) 2000-2026");
+    RunLog log;
+    QString errorText;
+    QVERIFY(log.begin(dir.filePath(QStringLiteral("logs")), QDateTime::currentDateTime(),
+                      RunLogHeader{QStringLiteral("2.1.0"), QStringLiteral("/media/CARD01"), tool, QString(), false},
+                      errorText));
+    log.append(QStringLiteral("Converting cam0_12.ts to mp4\n"));
+    log.noteToolOutput(QStringLiteral("Input #0, mpegts, from 'cam0_12.ts':\n"));
+    log.noteToolOutput(banner + QStringLiteral("\n  built with gcc 12\n"));
+    log.noteToolOutput(QStringLiteral("ffmpeg version 9.9\n"));
+    log.finish(QStringLiteral("Successful!"));
+
+    const QString text = QString::fromUtf8(readFile(log.path()));
+    QVERIFY2(text.contains(QStringLiteral("\nTool version: not known yet - given at the end, from its first conversion\n")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Converting cam0_12.ts to mp4\nTool version: ") + banner
+                           + QStringLiteral("\nVerdict: Successful!\n")),
+             qPrintable(text));
+    // The next run's header has it, as long as the tool is the same file.
+    QCOMPARE(rememberedToolVersion(tool), banner);
+    QVERIFY(writeFile(tool, "an updated tool"));
+    QCOMPARE(rememberedToolVersion(tool), QString());
+}
+
+QTEST_APPLESS_MAIN(TestRunLog)
+#include "tst_runlog.moc"

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Each run's log, kept in a file of its own in the user's data folder, written
+// as it is logged so that a crash leaves everything up to that moment.
+
+// Where the run logs are kept.
+QString runLogFolder();
+
+// "2026-12-16_14-03-22_CARD01.log": the run's start and the folder's name, with
+// what a file name cannot hold replaced.
+QString runLogFileName(const QDateTime &started, const QString &folderName);
+
+// The name a folder goes by in a log's file name: its own, or for the root of a
+// drive its volume label, else its drive letter.
+QString runLogFolderName(const QString &folder);
+
+struct RunLogFile
+{
+    QString name;
+    QDateTime lastModified;
+};
+
+// The logs to remove: those older than maxAgeDays, and all but the newest keep.
+QStringList runLogsToRemove(const QList<RunLogFile> &logs, const QDateTime &now, int maxAgeDays = 90,
+                            int keep = 500);
+
+// Applies runLogsToRemove to the files in folder.
+void removeOldRunLogs(const QString &folder, const QDateTime &now);
+
+struct RunLogHeader
+{
+    QString version;
+    QString folder;
+    QString toolPath;
+    QString toolVersion; // empty while not known
+    bool fullyAutomatic = false;
+};
+
+// One line per field, then a line of dashes. An unknown tool version is said to
+// follow at the end, from the first conversion that prints it.
+QString runLogHeaderText(const RunLogHeader &header);
+
+class RunLog
+{
+public:
+    RunLog() = default;
+    // A file still open belongs to a run that was stopped before its verdict.
+    ~RunLog();
+    RunLog(const RunLog &) = delete;
+    RunLog &operator=(const RunLog &) = delete;
+
+    // Begins a new file in folder; false, with the reason in errorText, when it cannot be written.
+    bool begin(const QString &folder, const QDateTime &started, const RunLogHeader &header, QString &errorText);
+    // Written through at once; nothing when no file is open.
+    void append(const QString &text);
+    // What the tool printed for one job: its banner gives the version line the header lacked.
+    void noteToolOutput(const QString &toolOutput);
+    // Ends the file with the tool's version line if the header lacked it, then the verdict.
+    void finish(const QString &verdict);
+    bool isOpen() const { return file.isOpen(); }
+    QString path() const { return file.fileName(); }
+
+private:
+    QFile file;
+    QString toolPath;
+    bool toolVersionPending = false;
+    QString learnedToolVersion;
+};

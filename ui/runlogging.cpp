@@ -1,0 +1,29 @@
+// Keeping each run's log in a file of its own.
+#include "ui/mainwindow.h"
+
+#include "jobs/conversiontool.h"
+#include "jobs/toolversion.h"
+#include "ui/runlog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString MainWindow::startRunLog(const QString &folder)
+{
+    const QString toolPath = conversionToolPath();
+    // A bare name is left to the system's search; the log names what that finds.
+    const QString found = QFileInfo(toolPath).isRelative() ? QStandardPaths::findExecutable(toolPath) : toolPath;
+    const QString shownToolPath = found.isEmpty() ? toolPath + QStringLiteral(" (not found on PATH)")
+                                                  : QDir::toNativeSeparators(found);
+    const RunLogHeader header{QStringLiteral(VELMOR_VERSION), folder, shownToolPath,
+                              rememberedToolVersion(found.isEmpty() ? toolPath : found), fullyAutomatic};
+    const QString logFolder = runLogFolder();
+    QString errorText;
+    if (runLog->begin(logFolder, QDateTime::currentDateTime(), header, errorText))
+        return QStringLiteral("NOTE: this run's log is kept in ") + QDir::toNativeSeparators(runLog->path())
+            + QLatin1Char('\n');
+    return QStringLiteral("NOTE: this run's log cannot be kept in ") + QDir::toNativeSeparators(logFolder)
+        + QStringLiteral(" - ") + errorText + QStringLiteral("; the run goes on without it\n");
+}
