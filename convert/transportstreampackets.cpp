@@ -93,7 +93,7 @@ qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids)
     return counter.bytes;
 }
 
-qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids)
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, const std::atomic<bool> *stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -103,6 +103,8 @@ qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids)
     QByteArray buffer(scanChunkBytes + packetSize, Qt::Uninitialized);
     qint64 carried = 0;
     while (true) {
+        if (stop && *stop)
+            return -1;
         const qint64 got = file.read(buffer.data() + carried, scanChunkBytes);
         if (got < 0)
             return -1;

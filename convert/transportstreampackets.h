@@ -5,14 +5,17 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
 // Reading a transport stream's own 188-byte packets, without the conversion tool.
 
 // Bytes in whole packets whose PID is in pids. Bytes between packets (a damaged
 // stretch) belong to no PID.
 qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids);
 
-// The same for a file, read in pieces; -1 when it cannot be read.
-qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids);
+// The same for a file, read in pieces; -1 when it cannot be read, or when stop is
+// given and turns true before the end (looked at before every piece).
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, const std::atomic<bool> *stop = nullptr);
 
 struct ProgramStream
 {

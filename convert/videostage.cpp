@@ -84,11 +84,15 @@ void MainWindow::completedVideoConversion(int count)
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSourceBytes(count, sourcePath), reason);
+    const KeptSource kept = keptSource(count, sourcePath);
+    // The scan waits in an event loop, where the user may have chosen to stop.
+    if (stopRequested) {
+        QFile::remove(partialPath);
+        return;
+    }
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, kept, reason);
     if (!accepted || stopRequested) {
         QFile::remove(partialPath);
-        if (!accepted)
-            ++failureCount;
         return;
     }
 
@@ -96,15 +100,21 @@ void MainWindow::completedVideoConversion(int count)
 }
 
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                                  qint64 sourceBytes, const QString &failureReason)
+                                  const KeptSource &kept, const QString &failureReason)
 {
-    const double sourceSeconds = probeDuration(sourcePath);
+    const qint64 sourceBytes = kept.bytes;
+    const double sourceSeconds = keptSourceSeconds(probeDuration(sourcePath), kept.seconds);
     const double outputSeconds = probeDuration(partialPath);
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
-    const bool accepted = verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;
-    const QString line = verdictLogLine(verdict, fileName, sourceBytes, sourceSeconds, outputBytes, outputSeconds);
-    if (!line.isEmpty())
-        updateLog(accepted ? line : withFailureReason(line, failureReason));
-    return accepted;
+    if (verdict == ConversionVerdict::Unusable || verdict == ConversionVerdict::Incomplete) {
+        conversionFailures.fileFailed(fileName, failureReason, rejectionText(verdict, sourceBytes, outputBytes));
+        return false;
+    }
+    if (verdict == ConversionVerdict::Short) {
+        const QString note = shortNoteLine(fileName, sourceSeconds, outputSeconds);
+        if (!note.isEmpty())
+            updateLog(note);
+    }
+    return true;
 }
