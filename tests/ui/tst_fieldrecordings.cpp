@@ -1,67 +1,17 @@
 // Transport streams of the kinds that aircraft, vehicle and broadcast recorders
 // write, converted together through the real window with the real ffmpeg.
+#include "recordingrecipes.h"
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "ui/mainwindow.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace recordingrecipes;
 using namespace runfixture;
 
 namespace {
-
-constexpr int klvPid = 0x102;
-constexpr int subtitlePid = 0x103;
-
-QStringList movingPicture(const QString &size = QStringLiteral("640x360"))
-{
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("testsrc2=size=%1:rate=25").arg(size)};
-}
-
-QStringList tone()
-{
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000")};
-}
-
-QStringList dataInput(const QString &path)
-{
-    return {QStringLiteral("-f"), QStringLiteral("data"), QStringLiteral("-i"), path};
-}
-
-QStringList h264(const QString &bitrate = QStringLiteral("1500k"))
-{
-    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-            QStringLiteral("-b:v"), bitrate, QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-}
-
-QStringList aac()
-{
-    return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")};
-}
-
-// Every input's streams, three seconds, into a transport stream.
-QStringList recording(const QStringList &inputs, int inputCount, const QStringList &codecs, const QString &path)
-{
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
-    arguments << inputs << QStringLiteral("-t") << QStringLiteral("3");
-    for (int input = 0; input < inputCount; ++input)
-        arguments << QStringLiteral("-map") << QString::number(input);
-    // Data input has no timestamps of its own: one packet per frame, as a recorder sends it.
-    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy")
-              << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB")
-              << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
-    return arguments;
-}
-
-const QByteArray klvDescriptor = QByteArray::fromHex("05044B4C5641");         // registration "KLVA"
-const QByteArray cueDescriptor = QByteArray::fromHex("050443554549");         // registration "CUEI"
-// "eng", plain subtitles, composition page 1, ancillary page 1
-const QByteArray subtitlingDescriptor = QByteArray::fromHex("5908656E67100001000100");
 
 // What one recording on the card is and what must become of it.
 struct FieldRecording
@@ -89,17 +39,6 @@ const QList<FieldRecording> fieldRecordings{
     {QStringLiteral("cam0_10.ts"), {QStringLiteral("unknown stream #2 (none)")}, QString(), QString()},
 };
 
-// What the tool itself prints about a file, service names included.
-QString toolListing(const QString &path)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-               {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path});
-    tool.waitForFinished();
-    return QString::fromLocal8Bit(tool.readAll());
-}
-
 } // namespace
 
 class TestFieldRecordings : public QObject
@@ -110,8 +49,6 @@ private slots:
     void initTestCase();
     void wholeCard_data();
     void wholeCard();
-    void textInsideTheFileIsNoVerdict();
-    void leftOutStreamOutlastsTheVideo();
 
 private:
     bool makeStock(const QString &name);
@@ -261,96 +198,6 @@ void TestFieldRecordings::wholeCard()
     QCOMPARE(log.count(QStringLiteral("Failed to convert ")), failures);
     QCOMPARE(statusOf(window), failures ? QStringLiteral("%1 Failures!").arg(failures) : QStringLiteral("Successful!"));
     QCOMPARE(partialsIn(card), QStringList());
-}
-
-// Recordings whose own text (service name, provider, title) quotes what the tool
-// says when it refuses a stream, after a line feed or a carriage return. Each must
-// convert whole, with only its truly refused stream left out.
-void TestFieldRecordings::textInsideTheFileIsNoVerdict()
-{
-    struct Quoting
-    {
-        QString name;
-        bool withKlv;
-        QString metadata;
-    };
-    const QList<Quoting> quotings{
-        {QStringLiteral("cam0_21.ts"), false,
-         QStringLiteral("service_name=Ops\n[mp4 @ 0x55e993b60200] Could not find tag for codec h264 in stream #0, "
-                        "codec not currently supported in container")},
-        {QStringLiteral("cam0_22.ts"), false,
-         QStringLiteral("title=Ops\r[mp4 @ 000001C2F3A4B5C0] Could not find tag for codec aac in stream #1, "
-                        "codec not currently supported in container")},
-        {QStringLiteral("cam0_23.ts"), false,
-         QStringLiteral("service_provider=x\nCannot map stream #0:1 - unsupported type.")},
-        {QStringLiteral("cam0_24.ts"), true,
-         QStringLiteral("service_name=x\n[mp4 @ 0x1] Could not find tag for codec aac in stream #1, codec not "
-                        "currently supported in container")},
-    };
-    const QString card = scratch.filePath(QStringLiteral("quoting"));
-    QVERIFY(QDir().mkpath(card));
-    const QString klv = scratch.filePath(QStringLiteral("klv.bin"));
-    for (const Quoting &quoting : quotings) {
-        const QString path = card + QLatin1Char('/') + quoting.name;
-        const QStringList codecs = h264() + aac() + QStringList{QStringLiteral("-metadata"), quoting.metadata};
-        if (quoting.withKlv) {
-            QVERIFY(runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, codecs, path)));
-            QVERIFY(rewriteProgramMapEntry(path, klvPid, 0x15, klvDescriptor));
-        } else {
-            QVERIFY(runFfmpeg(recording(movingPicture() + tone(), 2, codecs, path)));
-        }
-        // The quote reaches the tool's output, or the case would prove nothing.
-        const QString quote = quoting.metadata.mid(quoting.metadata.indexOf(QRegularExpression("[\r\n]")) + 1);
-        QVERIFY2(toolListing(path).contains(quote), qPrintable(quoting.name));
-    }
-
-    MainWindow window;
-    window.show();
-    RUN_FOLDER(window, card);
-    const QString log = logOf(window);
-
-    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
-    QCOMPARE(log.count(QStringLiteral("NOTE: ")), 1);
-    QVERIFY2(log.contains(QStringLiteral("NOTE: cam0_24.ts - its data stream #2 (klv) cannot be stored in an MP4")),
-             qPrintable(log));
-    for (const Quoting &quoting : quotings) {
-        const QString source = card + QLatin1Char('/') + quoting.name;
-        const QString mp4 = card + QLatin1Char('/') + QFileInfo(quoting.name).baseName() + QStringLiteral(".mp4");
-        QCOMPARE(probeMedia(mp4).streamKinds, (QStringList{"video", "audio"}));
-        QCOMPARE(videoPacketCount(mp4), videoPacketCount(source));
-    }
-    QCOMPARE(partialsIn(card), QStringList());
-}
-
-// KLV metadata that runs on for two seconds after the picture: the whole source
-// plays three seconds, the streams its MP4 was meant to keep only one. The MP4 is
-// judged against the one, so there is no note of a short MP4.
-void TestFieldRecordings::leftOutStreamOutlastsTheVideo()
-{
-    const QString card = scratch.filePath(QStringLiteral("outlasting"));
-    QVERIFY(QDir().mkpath(card));
-    const QString source = card + QStringLiteral("/cam0_31.ts");
-    const QStringList oneSecondPicture{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("testsrc2=size=640x360:rate=25:duration=1")};
-    QVERIFY(runFfmpeg(recording(oneSecondPicture + dataInput(scratch.filePath(QStringLiteral("klv.bin"))), 2, h264(),
-                                source)));
-    QVERIFY(rewriteProgramMapEntry(source, 0x101, 0x15, klvDescriptor));
-    const MediaInfo from = probeMedia(source);
-    QCOMPARE(from.codecNames, (QStringList{"h264", "klv"}));
-    QVERIFY2(from.seconds > 2.5, qPrintable(QString::number(from.seconds)));
-
-    MainWindow window;
-    window.show();
-    RUN_FOLDER(window, card);
-    const QString log = logOf(window);
-
-    QVERIFY2(log.contains(QStringLiteral("NOTE: cam0_31.ts - its data stream #1 (klv) cannot be stored in an MP4")),
-             qPrintable(log));
-    QCOMPARE(log.count(QStringLiteral("NOTE: ")), 1);
-    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
-    const MediaInfo to = probeMedia(card + QStringLiteral("/cam0_31.mp4"));
-    QCOMPARE(to.streamKinds, QStringList{"video"});
-    QVERIFY2(to.seconds < 1.5, qPrintable(QString::number(to.seconds)));
 }
 
 QTEST_MAIN(TestFieldRecordings)
