@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
     registerLogFont();
+    quitWhenLastWindowCloses(application);
 
     MainWindow window;
     window.show();

@@ -32,6 +32,16 @@ void applyDarkStyleSheet(QApplication &application)
     application.setStyleSheet(stream.readAll());
 }
 
+void quitWhenLastWindowCloses(QApplication &application)
+{
+    // Qt's own quit on the last window is a posted event, and every local event
+    // loop entered before it is delivered (a probe, a question, a pause) throws it
+    // away, leaving the process running with no window. exit() ends every loop
+    // that is running now, and makes any later one return at once.
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
+                     [] { QCoreApplication::exit(0); });
+}
+
 void warnIfConversionToolMissing(QWidget *window)
 {
     if (!isConversionToolMissing())

@@ -11,5 +11,9 @@ void registerLogFont();
 // application keeps the platform's native look.
 void applyDarkStyleSheet(QApplication &application);
 
+// Ends the event loop the moment the last window has closed, whatever local
+// event loops are running at that moment.
+void quitWhenLastWindowCloses(QApplication &application);
+
 // Warns once, over the shown window, when the conversion tool cannot be found.
 void warnIfConversionToolMissing(QWidget *window);

@@ -15,8 +15,6 @@
 void MainWindow::startAudioConversion()
 {
     qDebug() << "\nMainWindow::startAudioConversion() - Kick off process to start converting audio files";
-    if (stopRequested)
-        return;
     if (!folderStillReadable()) {
         audioLauncher.launchJobs(audioJobs);
         return;
@@ -37,8 +35,6 @@ void MainWindow::convertAudioFiles()
 
     updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
     queueConversions(audioFiles, QStringLiteral(".wav"), toolPath, audioJobs, audioConversionArguments);
-    if (stopRequested)
-        return;
     qDebug() << "Starting queue";
     audioLauncher.launchJobs(audioJobs);
 }
@@ -62,10 +58,6 @@ void MainWindow::completedAudioConversion(int count)
         return;
     if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
         return;
-    if (stopRequested) {
-        QFile::remove(partialPath);
-        return;
-    }
 
     // A WAV the tool abandoned or was stopped in would otherwise pass as done.
     const qint64 expected = expectedWavDataBytes(QFileInfo(sourcePath).size());

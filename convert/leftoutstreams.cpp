@@ -33,7 +33,7 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
     for (const ListedStream &stream : outcome.leaveOut)
         narrowed.arguments = withInputStreamLeftOut(narrowed.arguments, stream.index);
     qDebug() << "Converting again without streams the MP4 cannot hold: " << narrowed.arguments;
-    if (stopRequested || !videoLauncher.runAgain(narrowed))
+    if (!videoLauncher.runAgain(narrowed))
         return true;
     videoJobs[count] = narrowed;
     videoStreamsLeftOut[count] << outcome.leaveOut;
@@ -70,7 +70,7 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
     if (leftOutPids.isEmpty())
         return kept;
     KeptShareScan scan(sourcePath, leftOutPids, keptPids);
-    const KeptStreams measured = scan.run([this] { return stopRequested; });
+    const KeptStreams measured = scan.run([this] { return stopGuard.isStopping(); });
     if (measured.leftOutBytes > 0 && measured.leftOutBytes < kept.bytes)
         kept.bytes -= measured.leftOutBytes;
     kept.seconds = measured.seconds;

@@ -1,6 +1,7 @@
 #include "convert/mp4verification.h"
 
 #include "jobs/conversiontool.h"
+#include "jobs/stopguard.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -18,8 +19,9 @@ constexpr int maxNotePlaces = 3;
 class ProbeProcess
 {
 public:
-    explicit ProbeProcess(int graceMs)
+    ProbeProcess(int graceMs, const StopGuard *stop)
         : killGraceMs(graceMs)
+        , stop(stop)
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process, &QProcess::started, &process, [this] { started = true; });
@@ -52,7 +54,8 @@ public:
 
 private:
     // Keeps the caller's window painting and answering while the tool works. Also
-    // returns early when the loop is told to quit from outside, with reached still false.
+    // returns early, with reached still false, on a stop or when the loop is told
+    // to quit from outside.
     bool waitInLocalLoop(const bool &reached, int timeoutMs)
     {
         if (reached)
@@ -64,11 +67,14 @@ private:
         QObject::connect(&process, &QProcess::stateChanged, &loop, &QEventLoop::quit);
         QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
         deadline.start(timeoutMs);
+        if (stop)
+            return stop->wait(loop) && reached;
         loop.exec();
         return reached;
     }
 
     const int killGraceMs;
+    const StopGuard *const stop;
     bool started = false;
     bool finished = false;
     QProcess process;
@@ -76,9 +82,11 @@ private:
 
 } // namespace
 
-double probeDuration(const QString &path, const ProbeLimits &limits)
+double probeDuration(const QString &path, const ProbeLimits &limits, const StopGuard *stop)
 {
-    ProbeProcess probe(limits.killGraceMs);
+    if (stop && stop->isStopping())
+        return -1;
+    ProbeProcess probe(limits.killGraceMs, stop);
     probe.start(path);
     if (!probe.waitForStarted(limits.startMs))
         return -1;

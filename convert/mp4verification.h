@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class StopGuard;
+
 enum class ConversionVerdict {
     Good = 0,
     Unusable = 1,   // no playing time at all
@@ -40,8 +42,10 @@ struct KeptSource
 double keptSourceSeconds(double probedSeconds, double keptSeconds);
 
 // The playing time in seconds that the conversion tool reports for path, or -1.
-// Waits in a local event loop, so other slots may run before it returns.
-double probeDuration(const QString &path, const ProbeLimits &limits = ProbeLimits());
+// Waits in a local event loop, so other slots may run before it returns. Once
+// stop is stopping, it starts no tool, and a stop ends the wait with -1.
+double probeDuration(const QString &path, const ProbeLimits &limits = ProbeLimits(),
+                     const StopGuard *stop = nullptr);
 
 // Seconds from the tool's "Duration:" line, or -1 when there is none (N/A included).
 double parseDuration(const QString &toolOutput);

@@ -11,9 +11,8 @@
 void MainWindow::queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
                                   QList<Job> &jobs, const ArgumentBuilder &argumentsFor)
 {
+    // A stop meanwhile makes the overwrite check refuse every output.
     for (const QString &name : names) {
-        if (stopRequested)
-            return;
         qDebug() << "Processing " << name;
         const QString inputPath = directoryPath() + name;
         const QString outputPath = outputPathFor(directoryPath(), name, extension);
@@ -39,6 +38,11 @@ bool MainWindow::partialOutputWritten(const QString &fileName, const QString &pa
 
 void MainWindow::renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath)
 {
+    // A stopped run discards the file it was still checking.
+    if (stopGuard.isStopping()) {
+        QFile::remove(partialPath);
+        return;
+    }
     QFile::remove(outputPath);
     QFile partial(partialPath);
     if (partial.rename(outputPath))

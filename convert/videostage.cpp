@@ -15,7 +15,7 @@
 void MainWindow::startVideoConversion()
 {
     qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return;
     if (!folderStillReadable()) {
         videoLauncher.launchJobs(videoJobs);
@@ -53,8 +53,6 @@ void MainWindow::convertVideoFiles()
                      [dropAudio](const QString &input, const QString &partial) {
                          return videoConversionArguments(input, partial, dropAudio, hasOnlyHevcVideo(input));
                      });
-    if (stopRequested)
-        return;
     qDebug() << "Starting queue";
     videoLauncher.launchJobs(videoJobs);
 }
@@ -84,14 +82,8 @@ void MainWindow::completedVideoConversion(int count)
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
-    const KeptSource kept = keptSource(count, sourcePath);
-    // The scan waits in an event loop, where the user may have chosen to stop.
-    if (stopRequested) {
-        QFile::remove(partialPath);
-        return;
-    }
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, kept, reason);
-    if (!accepted || stopRequested) {
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSource(count, sourcePath), reason);
+    if (!accepted) {
         QFile::remove(partialPath);
         return;
     }
@@ -103,8 +95,11 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
                                   const KeptSource &kept, const QString &failureReason)
 {
     const qint64 sourceBytes = kept.bytes;
-    const double sourceSeconds = keptSourceSeconds(probeDuration(sourcePath), kept.seconds);
-    const double outputSeconds = probeDuration(partialPath);
+    const double sourceSeconds = keptSourceSeconds(probeDuration(sourcePath, ProbeLimits(), &stopGuard), kept.seconds);
+    const double outputSeconds = probeDuration(partialPath, ProbeLimits(), &stopGuard);
+    // A scan or a probe cut short by the stop says nothing about the MP4.
+    if (stopGuard.isStopping())
+        return false;
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     if (verdict == ConversionVerdict::Unusable || verdict == ConversionVerdict::Incomplete) {

@@ -10,7 +10,7 @@
 void MainWindow::startConcatenation()
 {
     qDebug() << "MainWindow::startConcatenation() - Kick off sequence to concatenate all the split camera files";
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return;
     if (pendingRuns.isEmpty()) {
         qDebug() << "No more split file lists to process => moving on";
@@ -47,8 +47,6 @@ void MainWindow::startConcatenation()
         startConcatenation();
         return;
     }
-    if (stopRequested)
-        return;
     disposeOfConcatenator();
     concatenator = new Concatenate(currentRun.files, directoryPath(), joinedPath);
     connect(concatenator, &Concatenate::concatenationEnded, this, &MainWindow::completedRunConcatenation,
@@ -82,7 +80,7 @@ void MainWindow::completedConcatenation()
 
 void MainWindow::failedConcatenation()
 {
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return;
     ++failureCount;
     const QString name = joinedFileName(currentRun);
@@ -94,7 +92,7 @@ void MainWindow::failedConcatenation()
 void MainWindow::completedRunConcatenation()
 {
     qDebug() << "\nMainWindow::completedRunConcatenation() - joined run, considering source removal";
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return;
 
     QStringList problems;
@@ -137,13 +135,13 @@ void MainWindow::completedRunConcatenation()
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                      == QMessageBox::Yes;
         }
-        remove = remove && !stopRequested && segmentsStillAsJoined();
+        remove = remove && segmentsStillAsJoined();
     }
 
     if (remove) {
         for (const QString &file : qAsConst(currentRun.files)) {
             // Each line lets events run, among them a close of the window.
-            if (stopRequested)
+            if (stopGuard.isStopping())
                 return;
             QFile segment(directoryPath() + file);
             if (segment.remove()) {

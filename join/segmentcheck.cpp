@@ -16,6 +16,9 @@ constexpr qint64 longestPauseMilliseconds = 3000;
 
 bool MainWindow::segmentsStillAsJoined()
 {
+    // A stop in a line logged before this leaves nothing to ask about or delete.
+    if (stopGuard.isStopping())
+        return false;
     if (!folderStillReadable())
         return false;
     QList<SegmentStamp> now = stampSegments(directoryPath(), currentRun.files);
@@ -24,8 +27,7 @@ bool MainWindow::segmentsStillAsJoined()
         QEventLoop pause;
         QTimer::singleShot(int(qMin(quietMilliseconds - quietFor, longestPauseMilliseconds)), &pause,
                            &QEventLoop::quit);
-        pause.exec();
-        if (stopRequested)
+        if (!stopGuard.wait(pause))
             return false;
         now = stampSegments(directoryPath(), currentRun.files);
     }

@@ -38,14 +38,18 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     // Never leave a child process or a running thread behind, however the window goes.
-    if (isRunning() && !stopRequested)
-        stopRun();
+    if (isRunning())
+        stopGuard.stop();
     disposeOfConcatenator();
     delete ui;
 }
 
 void MainWindow::makeConnections()
 {
+    // Everything that runs on its own is stopped from here, and nowhere else.
+    connect(&stopGuard, &StopGuard::stopRequested, &videoLauncher, &Launcher::abort);
+    connect(&stopGuard, &StopGuard::stopRequested, &audioLauncher, &Launcher::abort);
+    connect(&stopGuard, &StopGuard::stopRequested, this, &MainWindow::stoppedRun);
     connect(this, &MainWindow::splitFileProcessingStarted, this, &MainWindow::newConcatenation);
     connect(this, &MainWindow::splitFileProcessingEnded, this, &MainWindow::completedConcatenation);
     connect(&videoLauncher, &Launcher::jobStarted, this, &MainWindow::newVideoConversion);

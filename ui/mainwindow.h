@@ -4,6 +4,7 @@
 #include "convert/conversionoutput.h"
 #include "jobs/job.h"
 #include "jobs/launcher.h"
+#include "jobs/stopguard.h"
 #include "join/segmentstamp.h"
 #include "join/splitrun.h"
 
@@ -67,6 +68,7 @@ private slots:
     void conversionToolMissing(QString program);
     void conversionStalled(QString inputFile);
     void updateLog(QString logMessage);
+    void stoppedRun();
 
 private:
     void startVideoConversion();
@@ -110,6 +112,7 @@ private:
     bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
     // False, logged and counted when a segment of the current run is not as it
     // was joined, or the folder is gone; waits a moment after a recent write.
+    // False, and nothing logged, once the run is stopping.
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
@@ -118,9 +121,10 @@ private:
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;
-    void stopRun();
 
     Ui::MainWindow *ui;
+    // Declared before what it stops, so it is still there while they go.
+    StopGuard stopGuard;
     QString logText;
     LogAppender *logAppender = nullptr; // owned by the log view
     QList<Job> videoJobs;
@@ -145,8 +149,6 @@ private:
     ConversionFailures conversionFailures{[this](const QString &line) { updateLog(line); }, failureCount};
     // By video job position: the input streams left out because the MP4 cannot hold them.
     QMap<int, QList<ListedStream>> videoStreamsLeftOut;
-    // Set once the user chose to stop and quit: nothing new may start after it.
-    bool stopRequested = false;
     // An updateLog call further up the stack is handling pending events.
     bool handlingLogEvents = false;
     // When updateLog last began to handle pending events.

@@ -7,7 +7,7 @@
 bool MainWindow::checkOverwrite(QString file)
 {
     qDebug() << "File check " << file;
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return false;
     const bool exists = QFile::exists(file);
     qDebug() << "QFile::exists(file) = " << exists;
@@ -28,7 +28,7 @@ bool MainWindow::checkOverwrite(QString file)
     qDebug() << "Removing file: " << file;
     updateLog(QStringLiteral("Removing existing file: ") + file + QLatin1Char('\n'));
     // The user may have chosen to stop and quit while the question or the line was up.
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return false;
     QFile existing(file);
     if (existing.remove())

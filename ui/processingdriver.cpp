@@ -113,7 +113,7 @@ void MainWindow::conversionToolMissing(QString program)
     toolMissingReported = true;
     updateLog(QStringLiteral("\nERROR: could not run ") + program
               + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
-    if (stopRequested)
+    if (stopGuard.isStopping())
         return;
     QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
                           tr("VELMOR could not start:\n\n    %1\n\n%2").arg(program, conversionToolHint()),

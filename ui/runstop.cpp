@@ -5,6 +5,7 @@
 #include "join/concatenate.h"
 #include "ui/folderpaths.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLockFile>
@@ -12,33 +13,34 @@
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!isRunning() || stopRequested) {
+    if (!isRunning() || stopGuard.isStopping()) {
         event->accept();
         return;
     }
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, tr("Conversion Running"),
+    QMessageBox question(
+        QMessageBox::Question, tr("Conversion Running"),
         tr("A conversion is still running.\n\nStop it and quit? Files already finished are kept; the file being written now is discarded and its source is left untouched."),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
-        event->ignore();
-        return;
-    }
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    // The run goes on while the box is up, and the click may come from inside a
+    // probe or a job's end running over the box's own loop: the stop must reach
+    // them at the click, not only once the box's loop returns.
+    connect(&question, &QMessageBox::buttonClicked, &stopGuard, [this, &question](QAbstractButton *button) {
+        if (question.standardButton(button) == QMessageBox::Yes)
+            stopGuard.stop();
+    });
+    question.exec();
     // Also right when the run ended while the question was open: nothing is left to stop.
-    stopRun();
-    event->accept();
+    event->setAccepted(stopGuard.isStopping());
 }
 
-void MainWindow::stopRun()
+void MainWindow::stoppedRun()
 {
-    stopRequested = true;
     pendingRuns.clear();
     if (concatenator)
         concatenator->requestInterruption();
     // The worker removes its own ".partial" when it stops between segments.
     disposeOfConcatenator();
-    videoLauncher.abort();
-    audioLauncher.abort();
     // Only a job that was under way can have left one; sources are never touched.
     for (const Job &job : qAsConst(videoJobs))
         QFile::remove(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".mp4"))));

@@ -101,7 +101,7 @@ void TestStartup::presentToolShowsNoBox()
 {
     QTemporaryDir pathDir;
     QVERIFY(pathDir.isValid());
-    QVERIFY(!writeStandInTool(pathDir.path(), QStringLiteral("ffmpeg"), QStringLiteral("exit 0")).isEmpty());
+    QVERIFY(!installStandInTool(pathDir.path(), QString()).isEmpty());
 
     MainWindow window;
     window.show();

@@ -1,6 +1,8 @@
 #include "convert/conversionarguments.h"
 #include "convert/mp4verification.h"
+#include "jobs/stopguard.h"
 #include "support/mediafixtures.h"
+#include "support/processes.h"
 #include "support/standintools.h"
 
 #include <QElapsedTimer>
@@ -10,17 +12,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <cerrno>
 #include <memory>
-#include <signal.h>
 
 namespace {
-
-// True once the process is gone and reaped: a zombie would still accept signal 0.
-bool processIsGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
-}
 
 qint64 readPid(const QString &pidFile)
 {
@@ -32,10 +26,10 @@ qint64 readPid(const QString &pidFile)
     return ok ? pid : -1;
 }
 
-// A stand-in that records its pid, then becomes a sleep of that same pid.
-QString sleeperBody(const QString &pidFile)
+// A stand-in that records its pid, then takes its time.
+QString sleeperScript(const QString &pidFile)
 {
-    return QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile);
+    return QStringLiteral("append-pid %1\nsleep 30").arg(pidFile);
 }
 
 } // namespace
@@ -54,6 +48,7 @@ private slots:
     void eventLoopKeepsRunningDuringProbe();
     void probeStartedFromSlotDuringProbe();
     void loopLeftEarlyLeavesNoTool();
+    void stopEndsProbeAndStartsNoMore();
 };
 
 void TestProbeDuration::realMediaDurations()
@@ -76,23 +71,23 @@ void TestProbeDuration::realMediaDurations()
 
 void TestProbeDuration::standInOutput_data()
 {
-    QTest::addColumn<QString>("shellBody");
+    QTest::addColumn<QString>("script");
     QTest::addColumn<double>("seconds");
 
     QTest::newRow("duration on standard error")
-        << "echo '  Duration: 00:01:30.50, start: 1.400000, bitrate: 2048 kb/s' >&2\nexit 1" << 90.5;
-    QTest::newRow("duration on standard output") << "echo '  Duration: 01:00:00'" << 3600.0;
-    QTest::newRow("N/A") << "echo '  Duration: N/A, bitrate: N/A' >&2\nexit 1" << -1.0;
+        << "stderr   Duration: 00:01:30.50, start: 1.400000, bitrate: 2048 kb/s\nexit 1" << 90.5;
+    QTest::newRow("duration on standard output") << "stdout   Duration: 01:00:00" << 3600.0;
+    QTest::newRow("N/A") << "stderr   Duration: N/A, bitrate: N/A\nexit 1" << -1.0;
     QTest::newRow("no output") << "exit 0" << -1.0;
 }
 
 void TestProbeDuration::standInOutput()
 {
-    QFETCH(QString, shellBody);
+    QFETCH(QString, script);
     QFETCH(double, seconds);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", shellBody).isEmpty());
+    QVERIFY(!installStandInTool(dir.path(), script).isEmpty());
 
     double probed = 0;
     withPathPrepended(dir.path(), [&probed] { probed = probeDuration("cam0_12.ts"); });
@@ -105,10 +100,8 @@ void TestProbeDuration::toolGetsHideBannerAndPathAsSeparateArguments()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString argumentsFile = dir.filePath("arguments.txt");
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg",
-                              QStringLiteral("printf '%s\\n' \"$@\" > '%1'\n"
-                                             "echo 'Duration: 00:00:01.00' >&2")
-                                  .arg(argumentsFile))
+    QVERIFY(!installStandInTool(dir.path(), QStringLiteral("append-args %1\nstderr Duration: 00:00:01.00")
+                                                .arg(argumentsFile))
                  .isEmpty());
     const QString probedPath = dir.filePath("my card/cam0 12.ts");
 
@@ -141,7 +134,7 @@ void TestProbeDuration::probeRunningTooLongIsKilled()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pidFile = dir.filePath("pid");
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", sleeperBody(pidFile)).isEmpty());
+    QVERIFY(!installStandInTool(dir.path(), sleeperScript(pidFile)).isEmpty());
     ProbeLimits limits;
     limits.runMs = 300;
 
@@ -154,15 +147,14 @@ void TestProbeDuration::probeRunningTooLongIsKilled()
     QVERIFY(clock.elapsed() < limits.runMs + limits.killGraceMs + 5000);
     const qint64 pid = readPid(pidFile);
     QVERIFY(pid > 0);
-    QVERIFY(processIsGone(pid));
+    QVERIFY(!processAlive(pid));
 }
 
 void TestProbeDuration::eventLoopKeepsRunningDuringProbe()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", "sleep 1\necho 'Duration: 00:00:01.00' >&2")
-                 .isEmpty());
+    QVERIFY(!installStandInTool(dir.path(), "sleep 1\nstderr Duration: 00:00:01.00").isEmpty());
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
@@ -180,11 +172,12 @@ void TestProbeDuration::probeStartedFromSlotDuringProbe()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg",
-                              "case \"$3\" in\n"
-                              "slow.ts) sleep 1; echo 'Duration: 00:00:01.00' >&2 ;;\n"
-                              "*) echo 'Duration: 00:00:02.00' >&2 ;;\n"
-                              "esac")
+    QVERIFY(!installStandInTool(dir.path(),
+                                "on probe slow.ts\n"
+                                "sleep 1\n"
+                                "stderr Duration: 00:00:01.00\n"
+                                "on any\n"
+                                "stderr Duration: 00:00:02.00")
                  .isEmpty());
     double inner = 0;
     QTimer::singleShot(100, this, [&inner] { inner = probeDuration("quick.ts"); });
@@ -201,7 +194,7 @@ void TestProbeDuration::loopLeftEarlyLeavesNoTool()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pidFile = dir.filePath("pid");
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", sleeperBody(pidFile)).isEmpty());
+    QVERIFY(!installStandInTool(dir.path(), sleeperScript(pidFile)).isEmpty());
 
     double probed = 0;
     // A thread of its own, so telling its loops to quit leaves the test's loop alone.
@@ -218,7 +211,37 @@ void TestProbeDuration::loopLeftEarlyLeavesNoTool()
 
     QCOMPARE(probed, -1.0);
     QVERIFY2(clock.elapsed() < probeRunTimeoutMs / 2, "the probe returned when its loop was left");
-    QVERIFY(processIsGone(readPid(pidFile)));
+    QVERIFY(!processAlive(readPid(pidFile)));
+}
+
+void TestProbeDuration::stopEndsProbeAndStartsNoMore()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pidFile = dir.filePath("pid");
+    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", sleeperBody(pidFile)).isEmpty());
+    StopGuard stop;
+    // Stopped from a slot that runs inside the probe's own wait, as a close does.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &stop, [&] {
+        if (readPid(pidFile) > 0)
+            stop.stop();
+    });
+    poll.start(10);
+
+    double probed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    withPathPrepended(dir.path(), [&] { probed = probeDuration("cam0_12.ts", ProbeLimits(), &stop); });
+    QCOMPARE(probed, -1.0);
+    QVERIFY2(clock.elapsed() < probeRunTimeoutMs / 2, "the probe returned at the stop");
+    const qint64 pid = readPid(pidFile);
+    QVERIFY(processIsGone(pid));
+
+    QVERIFY(QFile::remove(pidFile));
+    withPathPrepended(dir.path(), [&] { probed = probeDuration("cam0_12.ts", ProbeLimits(), &stop); });
+    QCOMPARE(probed, -1.0);
+    QVERIFY2(!QFile::exists(pidFile), "a tool was started after the stop");
 }
 
 QTEST_GUILESS_MAIN(TestProbeDuration)

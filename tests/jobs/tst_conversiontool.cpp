@@ -40,7 +40,7 @@ void TestConversionTool::pathInFolder()
     QVERIFY(applicationDir.isValid());
     const QString copy = applicationDir.path() + QLatin1Char('/') + bundledToolFileName();
     if (beside == QLatin1String("file"))
-        QVERIFY(!writeStandInTool(applicationDir.path(), bundledToolFileName(), QStringLiteral("exit 0")).isEmpty());
+        QVERIFY(!installStandInTool(applicationDir.path(), QString()).isEmpty());
     else if (beside == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(copy));
 
@@ -61,7 +61,7 @@ void TestConversionTool::missingFollowsPath()
     QTemporaryDir pathDir;
     QVERIFY(pathDir.isValid());
     if (onPath)
-        QVERIFY(!writeStandInTool(pathDir.path(), QStringLiteral("ffmpeg"), QStringLiteral("exit 0")).isEmpty());
+        QVERIFY(!installStandInTool(pathDir.path(), QString()).isEmpty());
 
     withPath({pathDir.path()}, [&] {
         QCOMPARE(conversionToolPath(), QStringLiteral("ffmpeg"));
@@ -80,7 +80,7 @@ void TestConversionTool::copyBesideApplicationWinsOverPath()
         const QString applicationDir = QCoreApplication::applicationDirPath();
         const QString copy = applicationDir + QLatin1Char('/') + bundledToolFileName();
         QVERIFY(!QFile::exists(copy));
-        QVERIFY(!writeStandInTool(applicationDir, bundledToolFileName(), QStringLiteral("exit 0")).isEmpty());
+        QVERIFY(!installStandInTool(applicationDir, QString()).isEmpty());
         const QString path = conversionToolPath();
         const bool missing = isConversionToolMissing();
         QFile::remove(copy);

@@ -1,5 +1,6 @@
 #include "support/standintools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -35,22 +36,32 @@ private:
     const QByteArray previous;
 };
 
+#ifdef Q_OS_WIN
+const QString executableSuffix = QStringLiteral(".exe");
+#else
+const QString executableSuffix;
+#endif
+
 } // namespace
 
-QString writeStandInTool(const QString &folder, const QString &name, const QString &shellBody)
+QString standInToolName()
 {
-    const QString path = QDir(folder).filePath(name);
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return QStringLiteral("ffmpeg") + executableSuffix;
+}
+
+QString installStandInTool(const QString &folder, const QString &script)
+{
+    // The build puts the program beside every test executable.
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin") + executableSuffix;
+    const QString program = QDir(folder).filePath(standInToolName());
+    QFile::remove(program);
+    if (!QFile::copy(built, program))
         return QString();
-    const QByteArray text = "#!/bin/sh\n" + shellBody.toLocal8Bit() + '\n';
-    if (script.write(text) != text.size())
+    QFile side(QDir(folder).filePath(QStringLiteral("ffmpeg.standin")));
+    const QByteArray text = script.toUtf8() + '\n';
+    if (!side.open(QIODevice::WriteOnly | QIODevice::Truncate) || side.write(text) != text.size())
         return QString();
-    script.close();
-    if (!script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                               | QFileDevice::ExeOther))
-        return QString();
-    return path;
+    return program;
 }
 
 void withPath(const QStringList &folders, const std::function<void()> &body)

@@ -5,13 +5,17 @@
 
 #include <functional>
 
-// Writes folder/name as an executable "#!/bin/sh" script with the given body and
-// returns its path, or an empty string when it cannot be written.
-QString writeStandInTool(const QString &folder, const QString &name, const QString &shellBody);
+// The tool's file name as the operating system finds it: ffmpeg, or ffmpeg.exe on Windows.
+QString standInToolName();
+
+// Puts the stand-in program into folder under the tool's name, told by script
+// what to do (the commands are listed in standin/main.cpp), and returns its
+// path, or an empty string when it cannot be put there.
+QString installStandInTool(const QString &folder, const QString &script);
 
 // Runs body with PATH set to exactly these folders, then restores PATH as it was.
 void withPath(const QStringList &folders, const std::function<void()> &body);
 
 // Runs body with folder searched before the usual PATH, so a stand-in named like a
-// real tool shadows it while the shell commands of the stand-in still resolve.
+// real tool shadows it while every other program is still found.
 void withPathPrepended(const QString &folder, const std::function<void()> &body);

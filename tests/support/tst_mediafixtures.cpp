@@ -1,5 +1,6 @@
 #include "support/mediafixtures.h"
 #include "support/standintools.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,19 +103,22 @@ void TestMediaFixtures::standInShadowsRealToolOnlyWhilePathIsSet()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", "echo stand-in \"$@\"").isEmpty());
+    QVERIFY(!installStandInTool(dir.path(), "stdout stand-in\nappend-args " + dir.filePath("arguments")).isEmpty());
     const QByteArray pathBefore = qgetenv("PATH");
 
-    QByteArray output;
-    withPathPrepended(dir.path(), [&output] {
+    const auto versionLine = [] {
         QProcess process;
         process.start("ffmpeg", {"-version"});
         process.waitForFinished();
-        output = process.readAllStandardOutput();
-    });
+        return process.readAllStandardOutput().split('\n').first().trimmed();
+    };
+    QByteArray shadowed;
+    withPathPrepended(dir.path(), [&] { shadowed = versionLine(); });
 
-    QCOMPARE(output, QByteArray("stand-in -version\n"));
+    QCOMPARE(shadowed, QByteArray("stand-in"));
+    QCOMPARE(readFile(dir.filePath("arguments")), QByteArray("-version\n"));
     QCOMPARE(qgetenv("PATH"), pathBefore);
+    QVERIFY(versionLine().startsWith("ffmpeg version"));
 }
 
 QTEST_GUILESS_MAIN(TestMediaFixtures)

@@ -1,14 +1,22 @@
 // The application as its main() runs it, with a user who closes the window at a
-// chosen moment of a run and answers "Stop it and quit" with Yes. Every box that
-// comes up is written to standard output as "box: <title>", and the close as
-// "close: running" or "close: idle"; the exit code is the event loop's.
+// chosen moment of a run and answers "Stop it and quit" with Yes, after reading it
+// for --hold milliseconds. Every box that comes up is written to standard output
+// as "box: <title>", and the close as "close: running" or "close: idle"; the exit
+// code is the event loop's. Just before the Yes, the line "answered <ms since the
+// epoch> <pids of the child processes alive now>" is appended to the --record file,
+// which the stand-in tool appends its own pid to as it starts, followed by the line
+// "card <the folder's file names>".
 //
-//   velmor_closehelper <folder> [--fully-automatic] (--at-box TITLE | --at-log TEXT | --at-file PATH)
+//   velmor_closehelper <folder> [--fully-automatic] [--hold MS] [--record FILE]
+//                      (--at-box TITLE | --at-log TEXT | --at-file PATH)
+#include "app/startup.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QList>
@@ -20,14 +28,46 @@
 
 #include <cstdio>
 
+namespace {
+
+QString optionValue(const QStringList &arguments, const QString &option)
+{
+    const int at = arguments.indexOf(option);
+    return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+// Started processes that are not yet far enough to say so themselves are among these.
+QStringList childProcesses()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QStringList children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &pid : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...", where the name may hold anything.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self)
+            children << pid;
+    }
+    return children;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    quitWhenLastWindowCloses(application);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 4)
         return 2;
     const QString folder = arguments.at(1);
     const bool fullyAutomatic = arguments.contains(QStringLiteral("--fully-automatic"));
+    const int holdMs = optionValue(arguments, QStringLiteral("--hold")).toInt();
+    const QString record = optionValue(arguments, QStringLiteral("--record"));
     const QString moment = arguments.at(arguments.size() - 2);
     const QString target = arguments.last();
 
@@ -54,6 +94,18 @@ int main(int argc, char *argv[])
         else
             box->close();
     };
+    const auto answerClose = [&](QPointer<QMessageBox> box) {
+        if (!box)
+            return;
+        QFile file(record);
+        if (!record.isEmpty() && file.open(QIODevice::Append)) {
+            file.write("answered " + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' '
+                       + childProcesses().join(QLatin1Char(' ')).toLatin1() + '\n');
+            file.write("card " + QDir(folder).entryList(QDir::Files).join(QLatin1Char(' ')).toUtf8() + '\n');
+            file.close();
+        }
+        answerYes(box);
+    };
     // A box shows again once a box opened over it is gone; it is one box all the same.
     QList<QPointer<QMessageBox>> seenBoxes;
     QTimer boxPoll;
@@ -65,6 +117,10 @@ int main(int argc, char *argv[])
         const QString title = box->windowTitle();
         std::printf("box: %s\n", qPrintable(title));
         std::fflush(stdout);
+        if (title == QLatin1String("Conversion Running")) {
+            QTimer::singleShot(holdMs, &window, [&, open = QPointer<QMessageBox>(box)] { answerClose(open); });
+            return;
+        }
         if (moment != QLatin1String("--at-box") || title != target || closed) {
             answerYes(box);
             return;

@@ -43,24 +43,22 @@ inline QStringList partialsIn(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.partial")}, QDir::AllEntries | QDir::Hidden);
 }
 
-// The body of a stand-in tool: answers probes with a duration per kind of file
-// and runs convertCommand (with $in and $out set) for conversions.
-inline QString fakeTool(const QString &convertCommand,
+// The script of a stand-in tool: answers probes with a duration per kind of file
+// and runs convertCommands (stand-in commands, one a line) for conversions.
+inline QString fakeTool(const QString &convertCommands,
                         const QString &outputDuration = QStringLiteral("00:01:40.00"),
                         const QString &sourceDuration = QStringLiteral("00:01:40.00"))
 {
     return QStringLiteral(
-               "if [ \"$1\" = -hide_banner ]; then\n"
-               "  case \"$3\" in\n"
-               "    *.partial) echo \"  Duration: %1, start: 0.000000, bitrate: 8 kb/s\" >&2 ;;\n"
-               "    *) echo \"  Duration: %2, start: 1.400000, bitrate: 8 kb/s\" >&2 ;;\n"
-               "  esac\n"
-               "  exit 1\n"
-               "fi\n"
-               "for out; do :; done\n"
-               "while [ $# -gt 0 ]; do [ \"$1\" = -i ] && in=\"$2\"; shift; done\n"
+               "on probe *.partial\n"
+               "stderr   Duration: %1, start: 0.000000, bitrate: 8 kb/s\n"
+               "exit 1\n"
+               "on probe\n"
+               "stderr   Duration: %2, start: 1.400000, bitrate: 8 kb/s\n"
+               "exit 1\n"
+               "on convert\n"
                "%3\n")
-        .arg(outputDuration, sourceDuration, convertCommand);
+        .arg(outputDuration, sourceDuration, convertCommands);
 }
 
 } // namespace runfixture

@@ -1,12 +1,13 @@
 #include "runfixture.h"
 #include "support/modalboxes.h"
+#include "support/processes.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
+#include <QDateTime>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
-
-#include <csignal>
 
 using namespace runfixture;
 
@@ -15,11 +16,6 @@ namespace {
 const QString closeQuestion = QStringLiteral(
     "A conversion is still running.\n\nStop it and quit? Files already finished are kept; "
     "the file being written now is discarded and its source is left untouched.");
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
 
 // Answers the close question with closeAnswer and every other question with No,
 // so that a box the run raises itself never gets the answer meant for closing.
@@ -47,6 +43,8 @@ private slots:
     void closeDuringRemoval();
     void closeAndQuit_data();
     void closeAndQuit();
+    void closeAtEveryMoment_data();
+    void closeAtEveryMoment();
     void lockLeftByCrashIsTakenOver();
 
 private:
@@ -90,9 +88,8 @@ void TestCloseRun::closeDuringConversion()
         QVERIFY(writeFile(path(name), source));
     const QString pidFile = scratch->path() + QStringLiteral("/tool.pid");
     // A conversion that has written part of its output and then takes its time.
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
-                              fakeTool(QStringLiteral("echo $$ > \"%1\"; head -c 100 \"$in\" > \"$out\"; exec sleep 60")
-                                           .arg(pidFile))).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, fakeTool(QStringLiteral("append-pid %1\ncopy 100\nsleep 60").arg(pidFile)))
+                 .isEmpty());
 
     auto *const window = new MainWindow;
     window->show();
@@ -160,9 +157,7 @@ void TestCloseRun::closeDeclinedLetsRunFinish()
     QVERIFY(writeFile(path("cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Waits until the test lets it finish, so the close surely comes mid-conversion.
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
-                              fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"")
-                                           .arg(goFile))).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile))).isEmpty());
 
     MainWindow window;
     window.show();
@@ -216,7 +211,7 @@ void TestCloseRun::closeAndQuit_data()
 {
     QTest::addColumn<QString>("fixture");       // "recordings", "old outputs" or "segments"
     QTest::addColumn<bool>("fullyAutomatic");
-    QTest::addColumn<QString>("probe");         // what the stand-in does for a source's duration; empty: no tool at all
+    QTest::addColumn<QString>("probe");         // what the stand-in does before a source's duration; "none": no tool at all
     QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
     QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
     QTest::addColumn<QStringList>("files");     // the card afterwards
@@ -230,23 +225,23 @@ void TestCloseRun::closeAndQuit_data()
     const QString closeTitle = QStringLiteral("Conversion Running");
 
     QTest::newRow("during a probe")
-        << "recordings" << false << "touch \"$(dirname \"$0\")/probing\"; exec sleep 4"
+        << "recordings" << false << "touch {tools}/probing\nsleep 4"
         << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings << false;
     // The first removal is on screen only once it is under way; the second is not begun.
     QTest::newRow("during the overwrite checks, fully automatic")
-        << "old outputs" << true << ":"
+        << "old outputs" << true << ""
         << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle}
         << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"} << false;
     QTest::newRow("with the overwrite question open")
-        << "old outputs" << false << ":"
+        << "old outputs" << false << ""
         << QStringList{"--at-box", "Overwrite Permission"}
         << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs << false;
     QTest::newRow("with the removal question open")
-        << "segments" << false << ":"
+        << "segments" << false << ""
         << QStringList{"--at-box", "Remove Original Segments"}
         << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments << false;
     QTest::newRow("with the missing-tool box open")
-        << "recordings" << false << ""
+        << "recordings" << false << "none"
         << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings << true;
 }
 
@@ -274,22 +269,21 @@ void TestCloseRun::closeAndQuit()
         QVERIFY(writeFile(path(name), content));
 
     const QString pidFile = toolsDir + QStringLiteral("/pids");
-    QVERIFY(probe.isEmpty() || !writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
-        "echo $$ >> \"%1\"\n"
-        "if [ \"$1\" = -hide_banner ]; then\n"
-        "  case \"$3\" in *.partial) ;; *) %2 ;; esac\n"
-        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
-        "  exit 1\n"
-        "fi\n"
-        "for out; do :; done\n"
-        "cp \"$2\" \"$out\"\n").arg(pidFile, probe)).isEmpty());
+    const bool noTool = probe == QLatin1String("none");
+    const QString duration = QStringLiteral("stderr   Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n");
+    QVERIFY(noTool || !installStandInTool(toolsDir, QStringLiteral(
+        "append-pid %1\n"
+        "on probe *.partial\n%2"
+        "on probe\n%3\n%2"
+        "on convert\n"
+        "copy\n").arg(pidFile, duration, QString(probe).replace(QLatin1String("{tools}"), toolsDir))).isEmpty());
     if (moment.first() == QLatin1String("--at-file"))
         moment.last() = toolsDir + QLatin1Char('/') + moment.last();
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), probe.isEmpty() ? toolsDir
-                                                               : toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), noTool ? toolsDir
+                                                      : toolsDir + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{card};
@@ -330,16 +324,155 @@ void TestCloseRun::closeAndQuit()
     }
 }
 
+void TestCloseRun::closeAtEveryMoment_data()
+{
+    QTest::addColumn<int>("segmentBytes");
+    QTest::addColumn<QStringList>("moment"); // how the helper knows when to close
+    QTest::addColumn<int>("holdMs");         // how long the close question is read before Yes
+    QTest::addColumn<QString>("underWay");   // a file still being written at the answer, if the moment is sure of one
+
+    const int small = 188 * 50;
+    // Big enough that the join is still copying when its output is seen.
+    const int big = 4 * 1024 * 1024 - 4 * 1024 * 1024 % 188;
+    const QStringList joining{"--at-file", "card/cam0_5.ts.partial"};
+    // Fresh segments get a moment to show whether they still grow.
+    const QStringList segmentWait{"--at-log", "Completed concatenation"};
+    const QStringList convertingVideo{"--at-file", "tools/converting-video"};
+    const QStringList probingSource{"--at-file", "tools/probing-source"};
+    const QStringList probingMp4{"--at-file", "tools/probing-mp4"};
+    const QStringList convertingAudio{"--at-file", "tools/converting-audio"};
+
+    const QString none;
+    QTest::newRow("joining") << big << joining << 0 << "cam0_5.ts.partial";
+    QTest::newRow("joining, question read a while") << big << joining << 800 << none;
+    QTest::newRow("in the segment wait") << small << segmentWait << 0 << none;
+    QTest::newRow("in the segment wait, question read a while") << small << segmentWait << 800 << none;
+    QTest::newRow("converting video") << small << convertingVideo << 0 << "cam0_5.mp4.partial";
+    QTest::newRow("probing the source") << small << probingSource << 0 << "cam0_5.mp4.partial";
+    QTest::newRow("probing the mp4") << small << probingMp4 << 0 << "cam0_5.mp4.partial";
+    QTest::newRow("converting audio") << small << convertingAudio << 0 << "audio.wav.partial";
+    // The probe ends under the open question: the next one must not start after the Yes.
+    QTest::newRow("probing the source, question read past its end") << small << probingSource << 1500 << none;
+    // The conversion ends under the question and its probes run over the question's own loop.
+    QTest::newRow("converting video, question read into the probes") << small << convertingVideo << 1500 << none;
+    QTest::newRow("converting video, question read 3 s") << small << convertingVideo << 3000 << none;
+    QTest::newRow("probing the mp4, question read into the audio") << small << probingMp4 << 1500 << none;
+}
+
+// A slowed run, each tool taking a second, closed at one moment of it; the whole
+// program in a process of its own, as in closeAndQuit.
+void TestCloseRun::closeAtEveryMoment()
+{
+    QFETCH(int, segmentBytes);
+    QFETCH(QStringList, moment);
+    QFETCH(int, holdMs);
+    QFETCH(QString, underWay);
+
+    const int segmentCount = segmentBytes > 188 * 50 ? 40 : 4;
+    QMap<QString, QByteArray> sources;
+    for (int i = 0; i < segmentCount; ++i)
+        sources.insert(QStringLiteral("cam0_logger_5_%1.ts").arg(i), QByteArray(segmentBytes, char('A' + i)));
+    sources.insert(QStringLiteral("cam1_2.ts"), QByteArray(188 * 50, 'V'));
+    sources.insert(QStringLiteral("audio.raw"), QByteArray(32000, 'R'));
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+        QVERIFY(writeFile(path(source.key()), source.value()));
+
+    const QString record = toolsDir + QStringLiteral("/record");
+    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
+        "echo $$ >> \"%1\"\n"
+        "if [ \"$1\" = -hide_banner ]; then\n"
+        "  case \"$3\" in *.partial) touch \"%2/probing-mp4\" ;; *) touch \"%2/probing-source\" ;; esac\n"
+        "  sleep 1\n"
+        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
+        "  exit 1\n"
+        "fi\n"
+        "for out; do :; done\n"
+        "while [ $# -gt 0 ]; do [ \"$1\" = -i ] && in=\"$2\"; shift; done\n"
+        "cp \"$in\" \"$out\"\n"
+        "case \"$out\" in *.wav.partial) touch \"%2/converting-audio\" ;; *) touch \"%2/converting-video\" ;; esac\n"
+        "sleep 1\n").arg(record, toolsDir)).isEmpty());
+    if (moment.first() == QLatin1String("--at-file"))
+        moment.last() = scratch->path() + QLatin1Char('/') + moment.last();
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
+                 QStringList{card, QStringLiteral("--fully-automatic"), QStringLiteral("--hold"),
+                             QString::number(holdMs), QStringLiteral("--record"), record}
+                     + moment);
+    QVERIFY(helper.waitForStarted());
+    const bool quit = helper.waitForFinished(60000);
+    const qint64 endedAt = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY2(quit, "the program did not quit");
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QVERIFY2(helper.readAllStandardOutput().contains("close: running"), "the run ended before the close");
+
+    // The tool's pids as each started, then the answer with the children alive at
+    // that moment, which may include tools too new to have written their pid.
+    QSet<QByteArray> startedBefore;
+    QList<QByteArray> startedAfter;
+    QList<QByteArray> allTools;
+    qint64 answeredAt = 0;
+    QStringList atAnswer;
+    for (const QByteArray &line : readFile(record).split('\n')) {
+        if (line.startsWith("card ")) {
+            atAnswer = QString::fromUtf8(line.mid(5)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        } else if (line.startsWith("answered ")) {
+            QList<QByteArray> fields = line.split(' ');
+            answeredAt = fields.at(1).toLongLong();
+            for (const QByteArray &pid : fields.mid(2))
+                startedBefore << pid;
+        } else if (!line.isEmpty()) {
+            allTools << line;
+            if (answeredAt == 0)
+                startedBefore << line;
+            else if (!startedBefore.contains(line))
+                startedAfter << line;
+        }
+    }
+    QVERIFY2(answeredAt > 0, "the close question was never answered");
+    QVERIFY2(endedAt - answeredAt < 2000, qPrintable(QStringLiteral("quit %1 ms after the answer").arg(endedAt - answeredAt)));
+    QCOMPARE(startedAfter, QList<QByteArray>());
+    if (!underWay.isEmpty())
+        QVERIFY2(atAnswer.contains(underWay), qPrintable(atAnswer.join(QLatin1Char(' '))));
+    for (const QByteArray &pid : qAsConst(allTools))
+        QVERIFY2(!processAlive(pid.toLongLong()), pid.constData());
+
+    QCOMPARE(partialsIn(card), QStringList());
+    // Nothing deleted after the answer but what was still being written.
+    const QStringList left = QDir(card).entryList(QDir::Files);
+    for (const QString &name : qAsConst(atAnswer))
+        QVERIFY2(name.endsWith(QLatin1String(".partial")) || left.contains(name), qPrintable(name));
+    // Sources untouched; a segment is gone only behind a complete join, and every
+    // finished output is whole.
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        if (left.contains(source.key()))
+            QCOMPARE(readFile(path(source.key())), source.value());
+    }
+    QByteArray joined;
+    for (int i = 0; i < segmentCount; ++i)
+        joined += sources.value(QStringLiteral("cam0_logger_5_%1.ts").arg(i));
+    if (!left.contains(QStringLiteral("cam0_logger_5_0.ts")))
+        QCOMPARE(readFile(path("cam0_5.ts")), joined);
+    if (left.contains(QStringLiteral("cam0_5.mp4")))
+        QCOMPARE(readFile(path("cam0_5.mp4")), joined);
+    if (left.contains(QStringLiteral("cam1_2.mp4")))
+        QCOMPARE(readFile(path("cam1_2.mp4")), sources.value(QStringLiteral("cam1_2.ts")));
+}
+
 void TestCloseRun::lockLeftByCrashIsTakenOver()
 {
     QVERIFY(writeFile(path("cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString pidFile = toolsDir + QStringLiteral("/pids");
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"),
-                              QStringLiteral("echo $$ >> \"%1\"; exec sleep 60").arg(pidFile)).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, QStringLiteral("append-pid %1\nsleep 60").arg(pidFile)).isEmpty());
 
     QProcess crashing;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), toolsDir + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
     crashing.setProcessEnvironment(environment);
     crashing.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
                    {card, QStringLiteral("--at-file"), scratch->path() + QStringLiteral("/never")});
@@ -351,13 +484,13 @@ void TestCloseRun::lockLeftByCrashIsTakenOver()
     RUN_FOLDER(window, card);
     QVERIFY(logOf(window).contains(QStringLiteral("ERROR: another VELMOR window is converting ")));
 
-    ::kill(pid_t(crashing.processId()), SIGKILL);
+    crashing.kill();
     QVERIFY(crashing.waitForFinished());
     const qint64 tool = readFile(pidFile).trimmed().toLongLong();
-    ::kill(pid_t(tool), SIGKILL);
+    killProcess(tool);
     QTRY_VERIFY(!processAlive(tool));
 
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), fakeTool(QStringLiteral("cp \"$in\" \"$out\""))).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, fakeTool(QStringLiteral("copy"))).isEmpty());
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(path("cam0_1.mp4")));

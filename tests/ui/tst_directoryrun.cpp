@@ -46,7 +46,7 @@ private slots:
     void secondRunStartsClean();
 
 private:
-    void useStandIn(const QString &body);
+    void useStandIn(const QString &script);
 
     QString realFfmpeg;
     QTemporaryDir *scratch = nullptr;
@@ -76,9 +76,9 @@ void TestDirectoryRun::cleanup()
     scratch = nullptr;
 }
 
-void TestDirectoryRun::useStandIn(const QString &body)
+void TestDirectoryRun::useStandIn(const QString &script)
 {
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), body).isEmpty());
+    QVERIFY(!installStandInTool(toolsDir, script).isEmpty());
 }
 
 void TestDirectoryRun::unsplitRecordingAndAudio()
@@ -159,7 +159,7 @@ void TestDirectoryRun::listingRules()
                                 "cam2_3.ts.bak", ".cam2_4.ts"})
         QVERIFY(writeFile(card + QLatin1Char('/') + name, QByteArray(188, 'G')));
     QVERIFY(QDir(card).mkdir(QStringLiteral("cam2_5.ts")));
-    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
 
     MainWindow window;
     window.show();
@@ -242,7 +242,7 @@ void TestDirectoryRun::overwrite()
         QVERIFY(QDir().mkpath(mp4 + QStringLiteral("/inside")));
     else
         QVERIFY(writeFile(mp4, "old"));
-    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
 
     MainWindow window;
     window.show();
@@ -279,7 +279,7 @@ void TestDirectoryRun::fullyAutomaticTickedDuringRun()
         QVERIFY(writeFile(card + QLatin1Char('/') + name + QStringLiteral(".ts"), QByteArray(188, 'G')));
         QVERIFY(writeFile(card + QLatin1Char('/') + name + QStringLiteral(".mp4"), "old"));
     }
-    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
 
     MainWindow window;
     window.show();
@@ -328,12 +328,12 @@ void TestDirectoryRun::outputsAreJudged_data()
     QTest::addColumn<QString>("expectedLine");   // in the log after "Converting ..."
     QTest::addColumn<bool>("kept");
 
-    const QString copy = QStringLiteral("cp \"$in\" \"$out\"");
-    QTest::newRow("no output") << ":" << "00:01:40.00"
+    const QString copy = QStringLiteral("copy");
+    QTest::newRow("no output") << "" << "00:01:40.00"
                                << "Failed to convert cam0_12.ts\n" << false;
     QTest::newRow("unusable") << copy << "N/A"
                               << "Failed to convert cam0_12.ts - the mp4 has no playable duration and is unusable\n" << false;
-    QTest::newRow("incomplete") << "head -c 400000 \"$in\" > \"$out\"" << "00:01:39.00"
+    QTest::newRow("incomplete") << "copy 400000" << "00:01:39.00"
                                 << "Failed to convert cam0_12.ts - the mp4 claims the full duration but holds only 40% of the source bytes, so most of the video is missing\n"
                                 << false;
     QTest::newRow("short") << copy << "00:01:35.00"
@@ -341,10 +341,10 @@ void TestDirectoryRun::outputsAreJudged_data()
                            << true;
     QTest::newRow("good") << copy << "00:01:38.00" << "" << true;
     QTest::newRow("unusable after the tool failed, its reason first")
-        << "echo \"[mp4 @ 0x55d0c1a2b3c0] muxer gave up\" >&2; : > \"$out\"; exit 1" << "N/A"
+        << "stderr [mp4 @ 0x55d0c1a2b3c0] muxer gave up\ncopy 0\nexit 1" << "N/A"
         << "Failed to convert cam0_12.ts - ffmpeg: muxer gave up - the mp4 has no playable duration and is unusable\n"
         << false;
-    QTest::newRow("stalled") << "exec sleep 60" << "00:01:40.00"
+    QTest::newRow("stalled") << "sleep 60" << "00:01:40.00"
                              << "\nERROR: cam0_12.ts stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\nFailed to convert cam0_12.ts\n"
                              << false;
 }
@@ -379,8 +379,10 @@ void TestDirectoryRun::wavMissingSamplesIsRejected()
     const QString raw = card + QStringLiteral("/audio1.raw");
     QVERIFY(makeRawAudio(raw, 2.0));
     const QByteArray rawBytes = readFile(raw);
-    // A tool that gives up half-way through the input.
-    useStandIn(QStringLiteral("exec \"%1\" -v error -f s16le -ar 16000 -ac 1 -i \"$8\" -t 1 -f wav \"${11}\"").arg(realFfmpeg));
+    // A tool that gives up half-way through the input: the real tool's output of its first second.
+    const QString halfWav = scratch->path() + QStringLiteral("/half.wav");
+    QVERIFY(runFfmpeg({"-v", "error", "-f", "s16le", "-ar", "16000", "-ac", "1", "-i", raw, "-t", "1", "-f", "wav", halfWav}));
+    useStandIn(QStringLiteral("copy-from ") + halfWav);
 
     MainWindow window;
     window.show();
@@ -427,11 +429,11 @@ void TestDirectoryRun::sourceChangedDuringConversion_data()
     QTest::addColumn<QString>("change");   // done by the tool after it wrote its output
     QTest::addColumn<QString>("expected"); // after "Failed to convert " + source + " - "
 
-    QTest::newRow("video source removed") << "cam0_12.ts" << "rm \"$in\""
+    QTest::newRow("video source removed") << "cam0_12.ts" << "remove-input"
                                           << "its source is gone (card pulled out or folder moved?)";
-    QTest::newRow("video source grown") << "cam0_12.ts" << "head -c 188 \"$in\" >> \"$in\""
+    QTest::newRow("video source grown") << "cam0_12.ts" << "grow-input 188"
                                         << "its source changed from 18800 to 18988 bytes while it was converted";
-    QTest::newRow("audio source removed") << "audio.raw" << "rm \"$in\""
+    QTest::newRow("audio source removed") << "audio.raw" << "remove-input"
                                           << "its source is gone (card pulled out or folder moved?)";
 }
 
@@ -443,7 +445,7 @@ void TestDirectoryRun::sourceChangedDuringConversion()
 
     QVERIFY(writeFile(card + QLatin1Char('/') + source, QByteArray(18800, 'G')));
     // The audio stage's tool is also given its input after "-i".
-    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"; ") + change));
+    useStandIn(fakeTool(QStringLiteral("copy\n") + change));
 
     MainWindow window;
     window.show();
@@ -469,12 +471,16 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
 {
     QFETCH(QString, secondPath);
 
+#ifdef Q_OS_WIN
+    if (secondPath == QLatin1String("link to card"))
+        QSKIP("QFile::link makes a .lnk shortcut on Windows, which names no folder to a program");
+#endif
     const QByteArray source(188 * 10, 'G');
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), source));
     QVERIFY(QFile::link(card, scratch->path() + QStringLiteral("/link to card")));
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Holds the first window's conversion until the second window has tried.
-    useStandIn(fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"").arg(goFile)));
+    useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
 
     MainWindow first;
     MainWindow second;
@@ -507,8 +513,11 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
 
 void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the cache folder is the shell's known folder on Windows; XDG_CACHE_HOME cannot move it");
+#endif
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
-    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
     // The cache folder cannot be made: a file stands where it would go.
     const QString cache = scratch->path() + QStringLiteral("/not a folder");
     QVERIFY(writeFile(cache, "x"));
@@ -536,11 +545,11 @@ void TestDirectoryRun::secondRunStartsClean()
     MainWindow window;
     window.show();
 
-    useStandIn(fakeTool(QStringLiteral(":")));
+    useStandIn(fakeTool(QString()));
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
 
-    useStandIn(fakeTool(QStringLiteral("cp \"$in\" \"$out\"")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QCOMPARE(window.videoJobs.size(), 1);

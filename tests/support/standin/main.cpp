@@ -1,0 +1,248 @@
+// A stand-in for the conversion tool that Linux and Windows can both start. It
+// reads what to do from a side file beside itself: its own path with the
+// extension ".standin" (ffmpeg -> ffmpeg.standin, ffmpeg.exe -> ffmpeg.standin).
+//
+// Called with "-script TEXT" first, it runs TEXT instead, and the arguments
+// after those two are the ones it sees.
+//
+// One command a line; "#" starts a comment. Lines before the first "on" line
+// always run; then only the first section whose "on" line matches:
+//   on probe [PATTERN]    the arguments begin with -hide_banner
+//   on convert [PATTERN]  any other call
+//   on any [PATTERN]
+// PATTERN is a wildcard (* and ?) over the file name of the -i argument.
+//
+//   stdout TEXT | stderr TEXT     write TEXT and a line break
+//   exit CODE                     end at once with CODE (the end of the script exits 0)
+//   sleep SECONDS                 fractions allowed
+//   wait-for PATH                 until PATH exists
+//   touch PATH
+//   append-pid PATH | append-args PATH   one line each
+//   copy [BYTES]                  the -i file, or its first BYTES, to the last argument
+//   copy-from PATH                PATH to the last argument
+//   grow-input BYTES              append the input's first BYTES to itself
+//   remove-input
+//   read-line PATH                one line of standard input to PATH, or "none" at its end
+// Paths and texts are UTF-8.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+fs::path pathOf(const std::string &utf8)
+{
+    return fs::u8path(utf8);
+}
+
+fs::path ownPath()
+{
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD size = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+    buffer.resize(size);
+    return fs::path(buffer);
+#else
+    return fs::read_symlink("/proc/self/exe");
+#endif
+}
+
+long ownPid()
+{
+#ifdef _WIN32
+    return long(_getpid());
+#else
+    return long(getpid());
+#endif
+}
+
+bool wildcardMatch(const char *pattern, const char *text)
+{
+    if (*pattern == '\0')
+        return *text == '\0';
+    if (*pattern == '*')
+        return wildcardMatch(pattern + 1, text) || (*text && wildcardMatch(pattern, text + 1));
+    return *text && (*pattern == '?' || *pattern == *text) && wildcardMatch(pattern + 1, text + 1);
+}
+
+std::string inputArgument(const Arguments &arguments)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-i")
+            return arguments[i + 1];
+    }
+    return {};
+}
+
+std::string fileNameOf(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool sectionMatches(const std::string &condition, const Arguments &arguments)
+{
+    std::istringstream words(condition);
+    std::string kind;
+    std::string pattern;
+    words >> kind;
+    std::getline(words >> std::ws, pattern);
+    const bool probe = !arguments.empty() && arguments.front() == "-hide_banner";
+    if ((kind == "probe" && !probe) || (kind == "convert" && probe))
+        return false;
+    if (kind != "probe" && kind != "convert" && kind != "any")
+        return false;
+    return pattern.empty() || wildcardMatch(pattern.c_str(), fileNameOf(inputArgument(arguments)).c_str());
+}
+
+std::string readWhole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeWhole(const fs::path &path, const std::string &content, std::ios::openmode mode)
+{
+    std::ofstream out(path, std::ios::binary | mode);
+    out << content;
+}
+
+void sleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Runs one command; false when it ends the program (exitCode is set then).
+bool run(const std::string &command, const std::string &operand, const Arguments &arguments, int &exitCode)
+{
+    const std::string input = inputArgument(arguments);
+    const std::string output = arguments.empty() ? std::string() : arguments.back();
+    if (command == "stdout" || command == "stderr") {
+        FILE *const stream = command == "stdout" ? stdout : stderr;
+        std::fputs((operand + '\n').c_str(), stream);
+        std::fflush(stream);
+    } else if (command == "exit") {
+        exitCode = std::atoi(operand.c_str());
+        return false;
+    } else if (command == "sleep") {
+        sleepSeconds(std::atof(operand.c_str()));
+    } else if (command == "wait-for") {
+        while (!fs::exists(pathOf(operand)))
+            sleepSeconds(0.05);
+    } else if (command == "touch") {
+        writeWhole(pathOf(operand), std::string(), std::ios::app);
+    } else if (command == "append-pid") {
+        writeWhole(pathOf(operand), std::to_string(ownPid()) + '\n', std::ios::app);
+    } else if (command == "append-args") {
+        std::string lines;
+        for (const std::string &argument : arguments)
+            lines += argument + '\n';
+        writeWhole(pathOf(operand), lines, std::ios::app);
+    } else if (command == "copy" || command == "copy-from") {
+        const fs::path source = pathOf(command == "copy" ? input : operand);
+        if (!fs::exists(source))
+            return true;
+        std::string content = readWhole(source);
+        if (command == "copy" && !operand.empty())
+            content.resize(std::min(content.size(), size_t(std::atoll(operand.c_str()))));
+        writeWhole(pathOf(output), content, std::ios::trunc);
+    } else if (command == "grow-input") {
+        const std::string content = readWhole(pathOf(input));
+        writeWhole(pathOf(input), content.substr(0, size_t(std::atoll(operand.c_str()))), std::ios::app);
+    } else if (command == "read-line") {
+        std::string answer;
+        const bool got = bool(std::getline(std::cin, answer));
+        writeWhole(pathOf(operand), got ? answer + '\n' : std::string("none\n"), std::ios::trunc);
+    } else if (command == "remove-input") {
+        std::error_code ignored;
+        fs::remove(pathOf(input), ignored);
+    } else {
+        std::fprintf(stderr, "stand-in: unknown command %s\n", command.c_str());
+        exitCode = 125;
+        return false;
+    }
+    return true;
+}
+
+int runScript(std::istream &script, const Arguments &arguments)
+{
+    // Before the first section every line runs; after it, only the chosen section's.
+    enum class Section { Common, Chosen, Skipped, Done } section = Section::Common;
+    std::string line;
+    while (std::getline(script, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        line = line.substr(start);
+        const size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank);
+        const std::string operand = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (command == "on") {
+            if (section == Section::Chosen)
+                section = Section::Done;
+            else if (section != Section::Done)
+                section = sectionMatches(operand, arguments) ? Section::Chosen : Section::Skipped;
+            continue;
+        }
+        if (section == Section::Skipped || section == Section::Done)
+            continue;
+        int exitCode = 0;
+        if (!run(command, operand, arguments, exitCode))
+            return exitCode;
+    }
+    return 0;
+}
+
+int standIn(const Arguments &arguments)
+{
+    if (arguments.size() >= 2 && arguments.front() == "-script") {
+        std::istringstream script(arguments[1]);
+        return runScript(script, Arguments(arguments.begin() + 2, arguments.end()));
+    }
+    fs::path scriptPath = ownPath();
+    scriptPath.replace_extension(".standin");
+    std::ifstream script(scriptPath, std::ios::binary);
+    if (!script) {
+        std::fprintf(stderr, "stand-in: no script at %s\n", scriptPath.u8string().c_str());
+        return 126;
+    }
+    return runScript(script, arguments);
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t *argv[])
+{
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(fs::path(argv[i]).u8string());
+    return standIn(arguments);
+}
+#else
+int main(int argc, char *argv[])
+{
+    return standIn(Arguments(argv + 1, argv + argc));
+}
+#endif
