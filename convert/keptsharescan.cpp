@@ -32,7 +32,7 @@ KeptStreams KeptShareScan::run(const std::function<bool()> &stopRequested)
 {
     // The thread writes measured only; it is read after the thread has finished.
     thread.reset(QThread::create([this] {
-        measured.leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &stop);
+        measured.leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &measured.readFailure, &stop);
         if (!stop)
             measured.seconds = pidsTimeSpanSeconds(sourcePath, keptPids);
     }));

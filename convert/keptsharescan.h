@@ -14,6 +14,7 @@ struct KeptStreams
 {
     qint64 leftOutBytes = -1; // the bytes of the streams left out; -1 when unknown
     double seconds = -1;      // the playing time the kept streams span; -1 when unknown
+    QString readFailure;      // why the source could not be read to its end, if so
 };
 
 // Measures KeptStreams on a thread of its own: the left-out bytes take a read of

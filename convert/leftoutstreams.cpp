@@ -74,6 +74,7 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
     if (measured.leftOutBytes > 0 && measured.leftOutBytes < kept.bytes)
         kept.bytes -= measured.leftOutBytes;
     kept.seconds = measured.seconds;
+    kept.readFailure = measured.readFailure;
     return kept;
 }
 

@@ -35,6 +35,7 @@ struct KeptSource
 {
     qint64 bytes = 0;
     double seconds = -1; // the time its kept streams span; -1 when all were kept or it is unknown
+    QString readFailure; // why the source could not be read to its end, if so
 };
 
 // The source's playing time to judge the MP4 by: the time its kept streams span

@@ -22,6 +22,8 @@ void MainWindow::queueConversions(const QStringList &names, const QString &exten
         if (!removeLeftoverPartial(name, partialPath))
             continue;
         const QStringList arguments = argumentsFor(inputPath, partialPath);
+        if (arguments.isEmpty())
+            continue;
         qDebug() << "Adding to queue: " << toolPath << arguments;
         jobs.append(Job{toolPath, arguments, name, QFileInfo(inputPath).size()});
     }

@@ -1,5 +1,7 @@
 #include "convert/transportstreampackets.h"
 
+#include "convert/checkedread.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -93,21 +95,27 @@ qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids)
     return counter.bytes;
 }
 
-qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, const std::atomic<bool> *stop)
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure,
+                       const std::atomic<bool> *stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
+    const qint64 end = file.size();
     PidCounter counter(pids);
     // Read, not mapped: copying out of the page cache beats a page fault per 4 KiB.
     QByteArray buffer(scanChunkBytes + packetSize, Qt::Uninitialized);
     qint64 carried = 0;
+    QString failure;
     while (true) {
         if (stop && *stop)
             return -1;
-        const qint64 got = file.read(buffer.data() + carried, scanChunkBytes);
-        if (got < 0)
+        const qint64 got = checkedRead(file, buffer.data() + carried, scanChunkBytes, end, failure);
+        if (got < 0) {
+            if (readFailure)
+                *readFailure = failure;
             return -1;
+        }
         if (got == 0)
             break;
         const qint64 held = carried + got;
@@ -160,16 +168,28 @@ QList<ProgramStream> programStreams(const QByteArray &data)
     return streams;
 }
 
-bool hasOnlyHevcVideo(const QString &path)
+bool hasOnlyHevcVideo(const QString &path, QString *readFailure)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    const qint64 end = file.size();
     // The tables come first in a recording; read on only while none was found.
     QByteArray start;
     QList<ProgramStream> streams;
-    while (streams.isEmpty() && start.size() < tableSearchBytes && !file.atEnd()) {
-        start += file.read(tableReadBytes);
+    QString failure;
+    while (streams.isEmpty() && start.size() < tableSearchBytes) {
+        const qint64 had = start.size();
+        start.resize(int(had + tableReadBytes));
+        const qint64 got = checkedRead(file, start.data() + had, tableReadBytes, end, failure);
+        start.resize(int(had + qMax<qint64>(got, 0)));
+        if (got < 0) {
+            if (readFailure)
+                *readFailure = failure;
+            return false;
+        }
+        if (got == 0)
+            break;
         streams = programStreams(start);
     }
     bool hevc = false;

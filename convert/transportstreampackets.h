@@ -13,9 +13,11 @@
 // stretch) belong to no PID.
 qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids);
 
-// The same for a file, read in pieces; -1 when it cannot be read, or when stop is
-// given and turns true before the end (looked at before every piece).
-qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, const std::atomic<bool> *stop = nullptr);
+// The same for a file, read in pieces; -1 when it cannot be read, with
+// readFailure (when given) set if a read failed or the file ended early. Also -1
+// when stop is given and turns true before the end (looked at before every piece).
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure = nullptr,
+                       const std::atomic<bool> *stop = nullptr);
 
 struct ProgramStream
 {
@@ -33,5 +35,6 @@ struct ProgramStream
 QList<ProgramStream> programStreams(const QByteArray &data);
 
 // True when the first program's video is HEVC and nothing else, so that every
-// video stream may carry the "hvc1" sample entry. Reads the start of the file.
-bool hasOnlyHevcVideo(const QString &path);
+// video stream may carry the "hvc1" sample entry. Reads the start of the file;
+// false, with readFailure (when given) set, where a read fails or it ends early.
+bool hasOnlyHevcVideo(const QString &path, QString *readFailure = nullptr);

@@ -50,8 +50,14 @@ void MainWindow::convertVideoFiles()
     videoStreamsLeftOut.clear();
     const bool dropAudio = !flightCamAudioFiles.isEmpty();
     queueConversions(videoFiles, QStringLiteral(".mp4"), toolPath, videoJobs,
-                     [dropAudio](const QString &input, const QString &partial) {
-                         return videoConversionArguments(input, partial, dropAudio, hasOnlyHevcVideo(input));
+                     [this, dropAudio](const QString &input, const QString &partial) {
+                         QString readFailure;
+                         const bool onlyHevc = hasOnlyHevcVideo(input, &readFailure);
+                         if (!readFailure.isEmpty()) {
+                             conversionFailures.fileFailed(QFileInfo(input).fileName(), readFailure);
+                             return QStringList();
+                         }
+                         return videoConversionArguments(input, partial, dropAudio, onlyHevc);
                      });
     qDebug() << "Starting queue";
     videoLauncher.launchJobs(videoJobs);
@@ -82,7 +88,13 @@ void MainWindow::completedVideoConversion(int count)
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptSource(count, sourcePath), reason);
+    const KeptSource kept = keptSource(count, sourcePath);
+    if (!kept.readFailure.isEmpty()) {
+        conversionFailures.fileFailed(name, kept.readFailure);
+        QFile::remove(partialPath);
+        return;
+    }
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, kept, reason);
     if (!accepted) {
         QFile::remove(partialPath);
         return;

@@ -1,5 +1,6 @@
 #include "join/concatenate.h"
 
+#include "convert/checkedread.h"
 #include "join/chunkcopier.h"
 
 #include <QDebug>
@@ -100,13 +101,17 @@ QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)
         QFile input(segmentPath);
         if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return QStringLiteral("could not read ") + name;
-        // A read error ends the copy short; the size check reports it.
         for (;;) {
+            const qint64 at = input.pos();
             const ChunkCopier::Outcome outcome = copier.copyChunk(input, output);
             if (outcome == ChunkCopier::Outcome::WriteFailed)
                 return writeFailure(QStringLiteral("could not write "), output.fileName(), copier.errorText());
+            if (outcome == ChunkCopier::Outcome::ReadFailed)
+                return readFailure(segmentPath, at, copier.errorText());
+            if (outcome == ChunkCopier::Outcome::EndOfInput)
+                return earlyEnd(segmentPath, at, size);
             // Done at the size counted above, without asking the system for an end.
-            if (outcome != ChunkCopier::Outcome::Copied || input.pos() >= size)
+            if (input.pos() >= size)
                 break;
             if (isInterruptionRequested())
                 return QStringLiteral("stopped while adding ") + name;

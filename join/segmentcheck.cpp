@@ -1,16 +1,28 @@
 // Segments are deleted only as they were joined: a file still being written is never lost.
 #include "ui/mainwindow.h"
 
-#include <QDateTime>
+#include "join/writerprobe.h"
+
+#include <QDebug>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 namespace {
 
-// A writer that pauses for less than this between two writes is taken to be still at it.
-constexpr qint64 quietMilliseconds = 1000;
-// Bounds the pause where a coarse file system clock dates the last write ahead of ours.
-constexpr qint64 longestPauseMilliseconds = 3000;
+// Where the system cannot say whether a segment has a writer, one that pauses for
+// less than this between two writes is taken to be still at it.
+constexpr int quietMilliseconds = 1000;
+
+WriterProbe::Answer askForWriter(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return WriterProbe::ask(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return WriterProbe::ask(QFile::encodeName(path).toStdString());
+#endif
+}
 
 } // namespace
 
@@ -21,12 +33,21 @@ bool MainWindow::segmentsStillAsJoined()
         return false;
     if (!folderStillReadable())
         return false;
+    QStringList beingWritten;
+    bool unanswered = false;
+    for (const QString &file : qAsConst(currentRun.files)) {
+        const WriterProbe::Answer answer = askForWriter(directoryPath() + file);
+        if (answer == WriterProbe::Answer::Writer)
+            beingWritten << file;
+        unanswered = unanswered || answer == WriterProbe::Answer::Unknown;
+    }
     QList<SegmentStamp> now = stampSegments(directoryPath(), currentRun.files);
-    const qint64 quietFor = millisecondsSinceNewest(now, QDateTime::currentDateTime());
-    if (now == joinedStamps && quietFor < quietMilliseconds) {
+    // The file is compared with itself over the wait; its date, which may come from
+    // a unit whose clock runs hours ahead, plays no part.
+    if (unanswered && beingWritten.isEmpty() && now == joinedStamps) {
+        qDebug() << "MainWindow::segmentsStillAsJoined() - no word from the system on writers; waiting for the segments to stay quiet";
         QEventLoop pause;
-        QTimer::singleShot(int(qMin(quietMilliseconds - quietFor, longestPauseMilliseconds)), &pause,
-                           &QEventLoop::quit);
+        QTimer::singleShot(quietMilliseconds, &pause, &QEventLoop::quit);
         if (!stopGuard.wait(pause))
             return false;
         now = stampSegments(directoryPath(), currentRun.files);
@@ -35,10 +56,16 @@ bool MainWindow::segmentsStillAsJoined()
     bool unchanged = true;
     for (int i = 0; i < now.size() && i < joinedStamps.size(); ++i) {
         const QString change = segmentChange(joinedStamps.at(i), now.at(i));
-        if (change.isEmpty())
+        const bool written = beingWritten.contains(now.at(i).name);
+        if (change.isEmpty() && !written)
             continue;
-        updateLog(QStringLiteral("WARNING: ") + now.at(i).name + QStringLiteral(" changed after it was joined (")
-                  + change + QStringLiteral("). Every segment of camera ") + QString::number(currentRun.camera)
+        QString what;
+        if (!change.isEmpty())
+            what = QStringLiteral("changed after it was joined (") + change + QLatin1Char(')');
+        if (written)
+            what += (what.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("is still being written");
+        updateLog(QStringLiteral("WARNING: ") + now.at(i).name + QLatin1Char(' ') + what
+                  + QStringLiteral(". Every segment of camera ") + QString::number(currentRun.camera)
                   + QStringLiteral(" run ") + currentRun.run
                   + QStringLiteral(" is kept, and the joined file may lack what was written since - run again once the copy or recording has finished.\n"));
         unchanged = false;

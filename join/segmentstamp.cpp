@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include <limits>
-
 bool operator==(const SegmentStamp &a, const SegmentStamp &b)
 {
     return a.name == b.name && a.exists == b.exists && a.size == b.size && a.modified == b.modified;
@@ -42,14 +40,4 @@ QString segmentChange(const SegmentStamp &joined, const SegmentStamp &now)
             + QStringLiteral(" bytes now");
     }
     return QStringLiteral("rewritten at the same size");
-}
-
-qint64 millisecondsSinceNewest(const QList<SegmentStamp> &stamps, const QDateTime &at)
-{
-    QDateTime newest;
-    for (const SegmentStamp &stamp : stamps) {
-        if (stamp.exists && (!newest.isValid() || stamp.modified > newest))
-            newest = stamp.modified;
-    }
-    return newest.isValid() ? newest.msecsTo(at) : std::numeric_limits<qint64>::max();
 }

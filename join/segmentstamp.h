@@ -24,7 +24,3 @@ QList<SegmentStamp> stampSegments(const QString &folderPath, const QStringList &
 // How the segment differs now from when it was joined, for the log; empty when it
 // does not. Both stamps are of the same name.
 QString segmentChange(const SegmentStamp &joined, const SegmentStamp &now);
-
-// Milliseconds from the newest modification among the stamps to at; negative
-// when a stamp lies in the future, as a coarse file system clock may give.
-qint64 millisecondsSinceNewest(const QList<SegmentStamp> &stamps, const QDateTime &at);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake
+    build-essential cmake ccache
     qtbase5-dev qtbase5-dev-tools
     python3 python3-qdarkstyle
     ffmpeg

@@ -83,6 +83,7 @@ private:
     // failureReason before the verdict. The MP4 is judged against what it was meant to keep.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
                           const KeptSource &kept, const QString &failureReason);
+    // An empty list leaves the file out; the builder has logged and counted why.
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
     void queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
@@ -98,8 +99,9 @@ private:
     // One note for each stream this video job's MP4 was made without.
     void logStreamsLeftOut(int count);
     // The source's bytes less those of the streams its MP4 was not meant to hold,
-    // and the time its kept streams span when some were left out. Waits for a scan
-    // of the whole source in a local event loop.
+    // the time its kept streams span when some were left out, and why the source
+    // could not be read to its end, if so. Waits for a scan of the whole source in
+    // a local event loop.
     KeptSource keptSource(int count, const QString &sourcePath);
     // "ffmpeg: <its last error line>" after a run that exited non-zero, or its last
     // line naming a system error (a full disk) after any run; else empty.
@@ -111,7 +113,8 @@ private:
     // while it ran; its output is removed.
     bool sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath);
     // False, logged and counted when a segment of the current run is not as it
-    // was joined, or the folder is gone; waits a moment after a recent write.
+    // was joined or is still open for writing, or the folder is gone; waits a
+    // moment for writes where the system cannot say whether there is a writer.
     // False, and nothing logged, once the run is stopping.
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.

@@ -219,7 +219,7 @@ void TestProbeDuration::stopEndsProbeAndStartsNoMore()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pidFile = dir.filePath("pid");
-    QVERIFY(!writeStandInTool(dir.path(), "ffmpeg", sleeperBody(pidFile)).isEmpty());
+    QVERIFY(!installStandInTool(dir.path(), sleeperScript(pidFile)).isEmpty());
     StopGuard stop;
     // Stopped from a slot that runs inside the probe's own wait, as a close does.
     QTimer poll;
@@ -236,7 +236,7 @@ void TestProbeDuration::stopEndsProbeAndStartsNoMore()
     QCOMPARE(probed, -1.0);
     QVERIFY2(clock.elapsed() < probeRunTimeoutMs / 2, "the probe returned at the stop");
     const qint64 pid = readPid(pidFile);
-    QVERIFY(processIsGone(pid));
+    QVERIFY(!processAlive(pid));
 
     QVERIFY(QFile::remove(pidFile));
     withPathPrepended(dir.path(), [&] { probed = probeDuration("cam0_12.ts", ProbeLimits(), &stop); });

@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-#include <limits>
-
 namespace {
 
 const QDateTime joinedAt(QDate(2026, 5, 4), QTime(10, 0, 0));
@@ -24,8 +22,6 @@ class TestSegmentStamp : public QObject
 private slots:
     void segmentChange_data();
     void segmentChange();
-    void millisecondsSinceNewest_data();
-    void millisecondsSinceNewest();
 };
 
 void TestSegmentStamp::segmentChange_data()
@@ -46,30 +42,6 @@ void TestSegmentStamp::segmentChange()
     QFETCH(SegmentStamp, now);
     QFETCH(QString, change);
     QCOMPARE(::segmentChange(stamp(true, 1880, joinedAt), now), change);
-}
-
-void TestSegmentStamp::millisecondsSinceNewest_data()
-{
-    QTest::addColumn<QList<SegmentStamp>>("stamps");
-    QTest::addColumn<qint64>("since");
-
-    QTest::newRow("the newest counts") << QList<SegmentStamp>{stamp(true, 188, joinedAt.addSecs(-5)),
-                                                              stamp(true, 188, joinedAt.addMSecs(-300))}
-                                       << qint64(300);
-    QTest::newRow("a missing file has no time") << QList<SegmentStamp>{stamp(true, 188, joinedAt.addSecs(-5)),
-                                                                       stamp(false, 0, QDateTime())}
-                                                << qint64(5000);
-    QTest::newRow("dated ahead of the clock") << QList<SegmentStamp>{stamp(true, 188, joinedAt.addSecs(2))}
-                                              << qint64(-2000);
-    QTest::newRow("nothing there") << QList<SegmentStamp>{stamp(false, 0, QDateTime())}
-                                   << std::numeric_limits<qint64>::max();
-}
-
-void TestSegmentStamp::millisecondsSinceNewest()
-{
-    QFETCH(QList<SegmentStamp>, stamps);
-    QFETCH(qint64, since);
-    QCOMPARE(::millisecondsSinceNewest(stamps, joinedAt), since);
 }
 
 QTEST_GUILESS_MAIN(TestSegmentStamp)

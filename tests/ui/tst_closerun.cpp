@@ -2,6 +2,7 @@
 #include "support/modalboxes.h"
 #include "support/processes.h"
 #include "support/standintools.h"
+#include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
 #include <QDateTime>
@@ -188,6 +189,12 @@ void TestCloseRun::closeDuringRemoval()
     child<QCheckBox>(*window, "fullyAutoCheckBox")->click();
     ModalBoxAnswerer answerer;
     answerByTitle(answerer, QMessageBox::Yes);
+    // A slow card: checking the segments before deleting them takes a while, long
+    // enough that the window lets events run with the next line it logs.
+    const TraceWatch slowCard([](const QString &line) {
+        if (line.contains(QStringLiteral("considering source removal")))
+            QTest::qSleep(200);
+    });
     // The close comes while the first segment's line is shown, between two deletions.
     connect(child<QTextBrowser>(*window, "logBrowser"), &QTextBrowser::textChanged, window, [window] {
         if (logOf(*window).endsWith(QStringLiteral("Removing cam0_logger_5_0.ts\n")))
@@ -378,18 +385,25 @@ void TestCloseRun::closeAtEveryMoment()
         QVERIFY(writeFile(path(source.key()), source.value()));
 
     const QString record = toolsDir + QStringLiteral("/record");
-    QVERIFY(!writeStandInTool(toolsDir, QStringLiteral("ffmpeg"), QStringLiteral(
-        "echo $$ >> \"%1\"\n"
-        "if [ \"$1\" = -hide_banner ]; then\n"
-        "  case \"$3\" in *.partial) touch \"%2/probing-mp4\" ;; *) touch \"%2/probing-source\" ;; esac\n"
-        "  sleep 1\n"
-        "  echo \"  Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\" >&2\n"
-        "  exit 1\n"
-        "fi\n"
-        "for out; do :; done\n"
-        "while [ $# -gt 0 ]; do [ \"$1\" = -i ] && in=\"$2\"; shift; done\n"
-        "cp \"$in\" \"$out\"\n"
-        "case \"$out\" in *.wav.partial) touch \"%2/converting-audio\" ;; *) touch \"%2/converting-video\" ;; esac\n"
+    QVERIFY(!installStandInTool(toolsDir, QStringLiteral(
+        "append-pid %1\n"
+        "on probe *.partial\n"
+        "touch %2/probing-mp4\n"
+        "sleep 1\n"
+        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
+        "exit 1\n"
+        "on probe\n"
+        "touch %2/probing-source\n"
+        "sleep 1\n"
+        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
+        "exit 1\n"
+        "on convert *.raw\n"
+        "copy\n"
+        "touch %2/converting-audio\n"
+        "sleep 1\n"
+        "on convert\n"
+        "copy\n"
+        "touch %2/converting-video\n"
         "sleep 1\n").arg(record, toolsDir)).isEmpty());
     if (moment.first() == QLatin1String("--at-file"))
         moment.last() = scratch->path() + QLatin1Char('/') + moment.last();

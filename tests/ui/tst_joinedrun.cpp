@@ -1,10 +1,18 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
+#include "join/writerprobe.h"
+
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
 
 using namespace runfixture;
 
@@ -38,6 +46,37 @@ QString lastSegmentCutQuestion(int camera, const QString &run, int segments, con
         .arg(camera).arg(run).arg(segments).arg(problems, lastSegment);
 }
 
+// Calls seen each time the window starts a local event loop while it joins and
+// checks segments. With no question asked, only a wait for quiet runs one there.
+class LocalLoopWatch
+{
+public:
+    LocalLoopWatch(MainWindow &window, std::function<void()> seen)
+    {
+        poll.setInterval(5);
+        QObject::connect(&window, &MainWindow::splitFileProcessingStarted, &poll, [this] {
+            outerLevel = QThread::currentThread()->loopLevel();
+            poll.start();
+        });
+        QObject::connect(&window, &MainWindow::splitFileProcessingEnded, &poll, &QTimer::stop);
+        QObject::connect(&poll, &QTimer::timeout, [this, seen] {
+            const bool inLocalLoop = QThread::currentThread()->loopLevel() > outerLevel;
+            if (inLocalLoop && !wasInLocalLoop) {
+                ++count;
+                seen();
+            }
+            wasInLocalLoop = inLocalLoop;
+        });
+    }
+
+    int count = 0;
+
+private:
+    QTimer poll;
+    int outerLevel = 0;
+    bool wasInLocalLoop = false;
+};
+
 } // namespace
 
 class TestJoinedRun : public QObject
@@ -52,9 +91,14 @@ private slots:
     void failedJoinIsNotConverted();
     void growingSegmentIsKept_data();
     void growingSegmentIsKept();
+    void recorderHoldingLastSegmentKeepsIt();
+    void futureDatedSegmentsAreRemovedAtOnce();
     void folderMovedWhileAsked();
 
 private:
+    // True where the system answers whether a file has a writer; false on a file
+    // system without leases, where the window falls back to waiting for quiet.
+    bool systemTellsOfWriters() const;
     // Cuts one continuous recording into the named segments.
     void makeRun(double seconds, const QStringList &segments);
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -75,6 +119,15 @@ void TestJoinedRun::cleanup()
 {
     delete scratch;
     scratch = nullptr;
+}
+
+bool TestJoinedRun::systemTellsOfWriters() const
+{
+    const QString probe = scratch->path() + QStringLiteral("/held open");
+    QFile held(probe);
+    if (!held.open(QIODevice::WriteOnly))
+        qFatal("cannot write in the scratch folder");
+    return WriterProbe::ask(QFile::encodeName(probe).toStdString()) == WriterProbe::Answer::Writer;
 }
 
 void TestJoinedRun::makeRun(double seconds, const QStringList &segments)
@@ -272,6 +325,9 @@ void TestJoinedRun::growingSegmentIsKept_data()
 
     QTest::newRow("fully automatic, written to after the join")
         << true << false << "after the join" << "" << "1 Failures!";
+    // Only where the system cannot tell of writers does the window wait for quiet.
+    QTest::newRow("fully automatic, written to during the quiet wait")
+        << true << false << "while waiting" << "" << "1 Failures!";
     QTest::newRow("Yes, written to while asked") << false << false << "while asked" << "clean" << "1 Failures!";
     QTest::newRow("Yes, cut mid-packet and written to while asked")
         << false << true << "while asked" << "cut" << "2 Failures!";
@@ -280,8 +336,8 @@ void TestJoinedRun::growingSegmentIsKept_data()
     QTest::newRow("Yes, a writer appends throughout") << false << false << "writer" << "" << "";
 }
 
-// One descriptor stays open on the last segment and bytes are appended through it,
-// as a copy that is still going on does.
+// Bytes are appended to the last segment at one moment of the run, or all through
+// it by a writer that keeps the file open, as a copy that is still going on does.
 void TestJoinedRun::growingSegmentIsKept()
 {
     QFETCH(bool, fullyAutomatic);
@@ -289,6 +345,8 @@ void TestJoinedRun::growingSegmentIsKept()
     QFETCH(QString, growth);
     QFETCH(QString, question);
     QFETCH(QString, status);
+    if (growth == QLatin1String("while waiting") && systemTellsOfWriters())
+        QSKIP("the system tells of writers here, so the window has no quiet wait");
 
     const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts"};
     makeRun(3.0, segments);
@@ -300,9 +358,12 @@ void TestJoinedRun::growingSegmentIsKept()
         before[segment] = readFile(path(segment));
     const qint64 joinedSize = before.value(segments.last()).size();
 
-    QFile growing(last);
-    QVERIFY(growing.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
-    const auto appendPacket = [&growing] { QCOMPARE(growing.write(QByteArray(188, 'G')), qint64(188)); };
+    // Opened for each write and closed again, so only the file's own change tells.
+    const auto appendPacket = [&last] {
+        QFile growing(last);
+        QVERIFY(growing.open(QIODevice::WriteOnly | QIODevice::Append));
+        QCOMPARE(growing.write(QByteArray(188, 'G')), qint64(188));
+    };
     QProcess writer;
     if (growth == QLatin1String("writer")) {
         writer.start(QStringLiteral("/bin/sh"),
@@ -315,15 +376,15 @@ void TestJoinedRun::growingSegmentIsKept()
     window.show();
     if (fullyAutomatic)
         child<QCheckBox>(window, "fullyAutoCheckBox")->click();
-    if (growth == QLatin1String("after the join")) {
-        // Dated as just written, however long the set-up took, so the window waits to
-        // see whether the segment grows; the log shows the join's end during that wait.
-        QVERIFY(growing.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
-        connect(child<QTextBrowser>(window, "logBrowser"), &QTextBrowser::textChanged, &window, [&] {
-            if (QFileInfo(last).size() == joinedSize && logOf(window).contains(QStringLiteral("Completed concatenation")))
-                appendPacket();
-        });
-    }
+    // Between the join and the check of the segments: the window's trace marks that moment.
+    const TraceWatch joined([&](const QString &line) {
+        if (growth == QLatin1String("after the join") && line.contains(QStringLiteral("considering source removal")))
+            appendPacket();
+    });
+    LocalLoopWatch quietWaits(window, [&] {
+        if (growth == QLatin1String("while waiting"))
+            appendPacket();
+    });
     ModalBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Yes});
     if (growth == QLatin1String("while asked"))
         answerer.beforeAnswer = [&](QMessageBox *) { appendPacket(); };
@@ -343,8 +404,11 @@ void TestJoinedRun::growingSegmentIsKept()
         QCOMPARE(statusOf(window), status);
 
     if (growth == QLatin1String("writer")) {
-        QVERIFY2(log.contains(QStringLiteral("WARNING: cam0_logger_12_2.ts changed after it was joined ("))
-                     || log.contains(QStringLiteral("Failed to concatenate ")), qPrintable(log));
+        // Where the system tells of writers, the line says the segment is still being written.
+        const QString warning = systemTellsOfWriters()
+            ? QStringLiteral("is still being written. Every segment of camera 0 run 12 is kept")
+            : QStringLiteral("WARNING: cam0_logger_12_2.ts changed after it was joined (");
+        QVERIFY2(log.contains(warning) || log.contains(QStringLiteral("Failed to concatenate ")), qPrintable(log));
         return;
     }
     QVERIFY2(log.contains(QStringLiteral("WARNING: cam0_logger_12_2.ts changed after it was joined (%1 bytes then, %2 bytes now). "
@@ -356,6 +420,81 @@ void TestJoinedRun::growingSegmentIsKept()
         QCOMPARE(answerer.seen.first().text, cleanQuestion(0, "12", 3));
     else if (question == QLatin1String("cut"))
         QCOMPARE(answerer.seen.first().text, lastSegmentCutQuestion(0, "12", 3, "1 truncated segment(s)", segments.last()));
+}
+
+// A recorder keeps its last segment open and writes only every few seconds, longer
+// than any wait for quiet: the segment must stay, and every byte written into it.
+void TestJoinedRun::recorderHoldingLastSegmentKeepsIt()
+{
+    if (!systemTellsOfWriters())
+        QSKIP("this file system does not tell of writers; the window can only wait for quiet");
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts"};
+    makeRun(3.0, segments);
+    const QString last = path(segments.last());
+    const QByteArray joined = readFile(last);
+
+    QProcess recorder;
+    recorder.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("exec 3>>\"$0\"; while :; do sleep 3; head -c 188 /dev/zero >&3; done"), last});
+    QVERIFY(recorder.waitForStarted());
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    ModalBoxAnswerer answerer;
+    RUN_FOLDER(window, card);
+    recorder.kill();
+    recorder.waitForFinished();
+
+    const QString log = logOf(window);
+    QVERIFY2(!log.contains(QStringLiteral("Removing ")), qPrintable(log));
+    QVERIFY2(log.contains(QRegularExpression(QStringLiteral(
+                 "\nWARNING: cam0_logger_12_2\\.ts (changed after it was joined \\(\\d+ bytes then, \\d+ bytes now\\) and )?"
+                 "is still being written\\. Every segment of camera 0 run 12 is kept, and the joined file may lack "
+                 "what was written since - run again once the copy or recording has finished\\.\nKeeping original segments\n"))),
+             qPrintable(log));
+    QCOMPARE(answerer.seen.size(), 0);
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    for (const QString &segment : segments)
+        QVERIFY2(QFile::exists(path(segment)), qPrintable(segment));
+    const QByteArray now = readFile(last);
+    QVERIFY(now.startsWith(joined));
+    QCOMPARE(now.mid(joined.size()), QByteArray(now.size() - joined.size(), '\0'));
+}
+
+// FAT keeps local time and a unit's clock may run ahead: segments dated hours from
+// now are as settled as any, and are removed without waiting.
+void TestJoinedRun::futureDatedSegmentsAreRemovedAtOnce()
+{
+    const QStringList first{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"};
+    const QStringList second{"cam1_logger_3_0.ts", "cam1_logger_3_1.ts"};
+    makeRun(2.0, first);
+    makeRun(2.0, second);
+    for (const QString &segment : first + second) {
+        QFile file(path(segment));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5 * 3600), QFileDevice::FileModificationTime));
+    }
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    LocalLoopWatch quietWaits(window, [] {});
+    ModalBoxAnswerer answerer;
+    RUN_FOLDER(window, card);
+
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(answerer.seen.size(), 0);
+    const QString log = logOf(window);
+    for (const QString &segment : first + second) {
+        QVERIFY2(log.contains(QStringLiteral("Removing ") + segment + QLatin1Char('\n')), qPrintable(log));
+        QVERIFY(!QFile::exists(path(segment)));
+    }
+    if (systemTellsOfWriters())
+        QCOMPARE(quietWaits.count, 0);
+    else
+        QVERIFY2(quietWaits.count >= 2, "without word from the system, each run's segments are watched for quiet");
 }
 
 void TestJoinedRun::folderMovedWhileAsked()
