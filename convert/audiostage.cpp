@@ -66,12 +66,11 @@ void MainWindow::completedAudioConversion(int count)
     const qint64 expected = expectedWavDataBytes(QFileInfo(sourcePath).size());
     const qint64 got = wavDataChunkBytes(partialPath);
     if (got != expected) {
-        updateLog(withFailureReason(QStringLiteral("Failed to convert ") + name + QStringLiteral(" - the wav holds ")
-                                        + QString::number(qMax<qint64>(got, 0)) + QStringLiteral(" of ")
-                                        + QString::number(expected) + QStringLiteral(" bytes of audio\n"),
-                                    reason));
+        conversionFailures.fileFailed(name, reason,
+                                      QStringLiteral("the wav holds ") + QString::number(qMax<qint64>(got, 0))
+                                          + QStringLiteral(" of ") + QString::number(expected)
+                                          + QStringLiteral(" bytes of audio"));
         QFile::remove(partialPath);
-        ++failureCount;
         return;
     }
 

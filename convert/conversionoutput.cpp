@@ -3,7 +3,18 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
+
+// The tool puts text from inside a file (service names, titles) only after a
+// metadata key, on an indented line, and turns line breaks in it into indented
+// continuation lines. Its own messages start at the beginning of a line, so every
+// reader here matches whole lines, anchored where the tool writes them.
+
+// "[mp4 @ 0x55e993b60200] " as glibc prints the pointer, "[mp4 @ 000001C2F3A4B5C0] " as Windows does.
+const QString componentTagPattern = QStringLiteral("\\[[^\\]\\s]+ @ (?:0x)?[0-9a-fA-F]+\\] ");
 
 // Progress lines end in a carriage return, the rest in line feeds.
 QStringList outputLines(const QString &toolOutput)
@@ -39,7 +50,7 @@ QString lowerKind(const ListedStream &stream)
 QList<ListedStream> listedInputStreams(const QString &toolOutput)
 {
     static const QRegularExpression streamLine(
-        QStringLiteral("^\\s+Stream #0:(\\d+)(?:\\[0x([0-9a-fA-F]+)\\])?(?:\\([^)]*\\))?: (\\w+): ([^\\s,]+)"));
+        QStringLiteral("^  Stream #0:(\\d+)(?:\\[0x([0-9a-fA-F]+)\\])?(?:\\([^)]*\\))?: (\\w+): ([^\\s,]+)"));
     QList<ListedStream> streams;
     bool inFirstInput = false;
     for (const QString &line : outputLines(toolOutput)) {
@@ -66,11 +77,18 @@ QList<ListedStream> listedInputStreams(const QString &toolOutput)
 
 QMap<int, int> streamMapping(const QString &toolOutput)
 {
-    static const QRegularExpression mappingLine(QStringLiteral("^\\s+Stream #0:(\\d+) -> #0:(\\d+)"));
+    static const QRegularExpression mappingLine(QStringLiteral("^  Stream #0:(\\d+) -> #0:(\\d+) "));
     QMap<int, int> inputOf;
+    bool inMapping = false;
     for (const QString &line : outputLines(toolOutput)) {
+        if (line == QLatin1String("Stream mapping:")) {
+            inMapping = true;
+            continue;
+        }
+        // The mapping's lines follow its heading with nothing between them.
         const QRegularExpressionMatch match = mappingLine.match(line);
-        if (match.hasMatch())
+        inMapping = inMapping && match.hasMatch();
+        if (inMapping)
             inputOf.insert(match.captured(2).toInt(), match.captured(1).toInt());
     }
     return inputOf;
@@ -78,19 +96,26 @@ QMap<int, int> streamMapping(const QString &toolOutput)
 
 QList<RefusedStream> refusedStreams(const QString &toolOutput)
 {
-    static const QRegularExpression refusal(QStringLiteral(
-        "Could not find tag for codec (\\S+) in stream #(\\d+), codec not currently supported in container"));
-    static const QRegularExpression unknownKind(QStringLiteral("Cannot map stream #0:(\\d+) - unsupported type"));
+    // The muxer's refusal always carries its component tag; the tool's own
+    // "Cannot map" has had one in some versions and none in others.
+    static const QRegularExpression refusal(
+        QStringLiteral("^") + componentTagPattern
+        + QStringLiteral("Could not find tag for codec (\\S+) in stream #(\\d+), codec not currently supported in container$"));
+    static const QRegularExpression unknownKind(QStringLiteral("^(?:") + componentTagPattern
+                                                + QStringLiteral(")?Cannot map stream #0:(\\d+) - unsupported type\\.?$"));
     QList<RefusedStream> refused;
-    QRegularExpressionMatchIterator matches = refusal.globalMatch(toolOutput);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        refused << RefusedStream{match.captured(2).toInt(), match.captured(1), -1};
+    QList<RefusedStream> unknown;
+    for (const QString &line : outputLines(toolOutput)) {
+        QRegularExpressionMatch match = refusal.match(line);
+        if (match.hasMatch()) {
+            refused << RefusedStream{match.captured(2).toInt(), match.captured(1), -1};
+            continue;
+        }
+        match = unknownKind.match(line);
+        if (match.hasMatch())
+            unknown << RefusedStream{-1, QString(), match.captured(1).toInt()};
     }
-    matches = unknownKind.globalMatch(toolOutput);
-    while (matches.hasNext())
-        refused << RefusedStream{-1, QString(), matches.next().captured(1).toInt()};
-    return refused;
+    return refused + unknown;
 }
 
 StreamRefusalOutcome streamRefusalOutcome(const QString &toolOutput, const QList<int> &alreadyLeftOut)
@@ -144,29 +169,54 @@ StreamRefusalOutcome streamRefusalOutcome(const QString &toolOutput, const QList
     return outcome;
 }
 
-QString lastToolErrorLine(const QString &toolOutput, const QStringList &jobPaths)
+namespace {
+
+// The tool's own line with its component tag, or one of the job's paths, in front of it dropped.
+QString toolLineText(const QString &line, const QStringList &jobPaths)
 {
-    static const QRegularExpression componentTag(QStringLiteral("^\\[[^\\]]* @ 0x[0-9a-fA-F]+\\] "));
+    static const QRegularExpression componentTag(QStringLiteral("^") + componentTagPattern);
+    QString text = line.trimmed();
+    text.remove(componentTag);
+    for (const QString &path : jobPaths) {
+        if (!path.isEmpty() && text.startsWith(path + QStringLiteral(": "))) {
+            text.remove(0, path.size() + 2);
+            break;
+        }
+    }
+    return text;
+}
+
+// The last of the tool's own lines for which accept holds, made plain.
+QString lastToolLine(const QString &toolOutput, const QStringList &jobPaths,
+                     const std::function<bool(const QString &)> &accept)
+{
     const QStringList lines = outputLines(toolOutput);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (isToolChatter(*line))
             continue;
-        QString reason = line->trimmed();
-        reason.remove(componentTag);
-        for (const QString &path : jobPaths) {
-            if (!path.isEmpty() && reason.startsWith(path + QStringLiteral(": "))) {
-                reason.remove(0, path.size() + 2);
-                break;
-            }
-        }
-        return reason;
+        const QString text = toolLineText(*line, jobPaths);
+        if (accept(text))
+            return text;
     }
     return QString();
 }
 
-QString withFailureReason(const QString &line, const QString &reason)
+} // namespace
+
+QString lastToolErrorLine(const QString &toolOutput, const QStringList &jobPaths)
 {
-    if (reason.isEmpty() || !line.endsWith(QLatin1Char('\n')))
-        return line;
-    return line.left(line.size() - 1) + QStringLiteral(" - ") + reason + QLatin1Char('\n');
+    return lastToolLine(toolOutput, jobPaths, [](const QString &) { return true; });
+}
+
+QString lastSystemErrorLine(const QString &toolOutput, const QStringList &jobPaths)
+{
+    // As the C libraries of Linux and Windows word them.
+    static const QStringList systemReasons{
+        QStringLiteral("No space left on device"), QStringLiteral("Disk quota exceeded"),
+        QStringLiteral("Read-only file system"),   QStringLiteral("Permission denied"),
+        QStringLiteral("File name too long"),      QStringLiteral("Filename too long")};
+    return lastToolLine(toolOutput, jobPaths, [](const QString &text) {
+        return std::any_of(systemReasons.cbegin(), systemReasons.cend(),
+                           [&text](const QString &reason) { return text.endsWith(reason); });
+    });
 }

@@ -66,5 +66,6 @@ StreamRefusalOutcome streamRefusalOutcome(const QString &toolOutput, const QList
 // tag, or one of the job's own paths, in front of it dropped; empty when there is none.
 QString lastToolErrorLine(const QString &toolOutput, const QStringList &jobPaths);
 
-// A failure line ("...\n") with " - " and the reason put before its line break.
-QString withFailureReason(const QString &line, const QString &reason);
+// The same for the last line that ends in what the system said went wrong (no
+// space left, a read-only file system, ...): the tool may say so and still exit with 0.
+QString lastSystemErrorLine(const QString &toolOutput, const QStringList &jobPaths);

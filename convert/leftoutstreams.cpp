@@ -4,7 +4,8 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
-#include "convert/transportstreampackets.h"
+#include "convert/keptsharescan.h"
+#include "convert/mp4verification.h"
 
 #include <QDebug>
 #include <QFile>
@@ -24,9 +25,7 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
     QFile::remove(partialPath);
     const Job &job = videoJobs.at(count);
     if (!outcome.failure.isEmpty()) {
-        updateLog(QStringLiteral("Failed to convert ") + job.inputFile + QStringLiteral(" - ") + outcome.failure
-                  + QLatin1Char('\n'));
-        ++failureCount;
+        conversionFailures.fileFailed(job.inputFile, outcome.failure);
         return true;
     }
 
@@ -52,32 +51,39 @@ void MainWindow::logStreamsLeftOut(int count)
     }
 }
 
-qint64 MainWindow::keptSourceBytes(int count, const QString &sourcePath, QString &readFailure) const
+KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
 {
-    const qint64 sourceBytes = QFileInfo(sourcePath).size();
+    KeptSource kept{QFileInfo(sourcePath).size(), -1};
     QSet<int> leftOutPids;
     for (const ListedStream &stream : videoStreamsLeftOut.value(count))
         leftOutPids << stream.pid;
-    if (videoJobs.at(count).arguments.contains(QStringLiteral("-an"))) {
-        for (const ListedStream &stream : listedInputStreams(videoLauncher.endedJobOutput())) {
-            if (stream.kind == QLatin1String("Audio"))
-                leftOutPids << stream.pid;
-        }
+    const bool audioLeftOut = videoJobs.at(count).arguments.contains(QStringLiteral("-an"));
+    QSet<int> keptPids;
+    for (const ListedStream &stream : listedInputStreams(videoLauncher.endedJobOutput())) {
+        if (audioLeftOut && stream.kind == QLatin1String("Audio"))
+            leftOutPids << stream.pid;
+        else if (!leftOutPids.contains(stream.pid))
+            keptPids << stream.pid;
     }
     leftOutPids.remove(-1);
+    keptPids.remove(-1);
     if (leftOutPids.isEmpty())
-        return sourceBytes;
-    const qint64 leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &readFailure);
-    return leftOutBytes > 0 && leftOutBytes < sourceBytes ? sourceBytes - leftOutBytes : sourceBytes;
+        return kept;
+    KeptShareScan scan(sourcePath, leftOutPids, keptPids);
+    const KeptStreams measured = scan.run([this] { return stopGuard.isStopping(); });
+    if (measured.leftOutBytes > 0 && measured.leftOutBytes < kept.bytes)
+        kept.bytes -= measured.leftOutBytes;
+    kept.seconds = measured.seconds;
+    kept.readFailure = measured.readFailure;
+    return kept;
 }
 
 QString MainWindow::toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const
 {
-    if (!launcher.endedJobExitedNonZero())
-        return QString();
     // Both argument vectors end in the output path; the log line names the file already.
-    const QString outputPath = job.arguments.value(job.arguments.size() - 1);
-    const QString line = lastToolErrorLine(launcher.endedJobOutput(), {inputPath, outputPath});
+    const QStringList jobPaths{inputPath, job.arguments.value(job.arguments.size() - 1)};
+    const QString line = launcher.endedJobExitedNonZero() ? lastToolErrorLine(launcher.endedJobOutput(), jobPaths)
+                                                          : lastSystemErrorLine(launcher.endedJobOutput(), jobPaths);
     if (line.isEmpty())
         return QString();
     return QFileInfo(job.program).completeBaseName() + QStringLiteral(": ") + line;

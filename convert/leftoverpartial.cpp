@@ -13,8 +13,8 @@ bool MainWindow::removeLeftoverPartial(const QString &fileName, const QString &p
         return true;
     // Left in place, the tool would stop at its overwrite prompt, and what it
     // left behind would be judged as if this run had written it.
-    updateLog(QStringLiteral("Failed to convert ") + fileName + QStringLiteral(" - the leftover ") + partialPath
-              + QStringLiteral(" cannot be removed: ") + leftover.errorString() + QLatin1Char('\n'));
-    ++failureCount;
+    conversionFailures.fileFailed(fileName, QString(),
+                                  QStringLiteral("the leftover ") + partialPath + QStringLiteral(" cannot be removed: ")
+                                      + leftover.errorString());
     return false;
 }

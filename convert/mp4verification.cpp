@@ -8,9 +8,12 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr int maxNotePlaces = 3;
 
 // Owns the probe's process and makes sure no tool outlives the call, whichever way it returns.
 class ProbeProcess
@@ -92,11 +95,26 @@ double probeDuration(const QString &path, const ProbeLimits &limits, const StopG
     return parseDuration(probe.output());
 }
 
+double keptSourceSeconds(double probedSeconds, double keptSeconds)
+{
+    // A span of our own reading never lengthens what the tool saw.
+    if (probedSeconds <= 0 || keptSeconds <= 0)
+        return probedSeconds;
+    return std::min(probedSeconds, keptSeconds);
+}
+
 double parseDuration(const QString &toolOutput)
 {
-    static const QRegularExpression durationLine(
-        QStringLiteral("Duration:\\s*(\\d+):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"));
-    const QRegularExpressionMatch match = durationLine.match(toolOutput);
+    // Only a line that starts with the label is the tool's own: text from inside
+    // the file comes after a metadata key. The first such line decides, N/A included.
+    static const QRegularExpression durationLine(QStringLiteral("^[ \\t]*Duration:([^\\r\\n]*)"),
+                                                 QRegularExpression::MultilineOption);
+    static const QRegularExpression durationValue(
+        QStringLiteral("^\\s*(\\d+):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch line = durationLine.match(toolOutput);
+    if (!line.hasMatch())
+        return -1;
+    const QRegularExpressionMatch match = durationValue.match(line.captured(1));
     if (!match.hasMatch())
         return -1;
     const double hours = match.captured(1).toDouble();
@@ -131,28 +149,35 @@ qint64 sourceBytePercent(qint64 outputBytes, qint64 sourceBytes)
     return (outputBytes * 100) / (sourceBytes > 0 ? sourceBytes : 1);
 }
 
-QString verdictLogLine(ConversionVerdict verdict, const QString &fileName,
-                       qint64 sourceBytes, double sourceSeconds,
-                       qint64 outputBytes, double outputSeconds)
+QString rejectionText(ConversionVerdict verdict, qint64 sourceBytes, qint64 outputBytes)
 {
     switch (verdict) {
-    case ConversionVerdict::Good:
-        return QString();
     case ConversionVerdict::Unusable:
-        return QStringLiteral("Failed to convert ") + fileName
-            + QStringLiteral(" - the mp4 has no playable duration and is unusable\n");
+        return QStringLiteral("the mp4 has no playable duration and is unusable");
     case ConversionVerdict::Incomplete:
-        return QStringLiteral("Failed to convert ") + fileName
-            + QStringLiteral(" - the mp4 claims the full duration but holds only ")
+        return QStringLiteral("the mp4 claims the full duration but holds only ")
             + QString::number(sourceBytePercent(outputBytes, sourceBytes))
-            + QStringLiteral("% of the source bytes, so most of the video is missing\n");
+            + QStringLiteral("% of the source bytes, so most of the video is missing");
+    case ConversionVerdict::Good:
     case ConversionVerdict::Short:
-        return QStringLiteral("NOTE: ") + fileName + QStringLiteral(" yielded ")
-            + QString::number(outputSeconds, 'f', 0)
-            + QStringLiteral("s of video from a source advertising ")
-            + QString::number(sourceSeconds, 'f', 0)
-            + QStringLiteral("s. Usually the source is damaged past that point and this is all "
-                             "there was to recover - check the mp4 before deleting anything.\n");
+        break;
     }
     return QString();
+}
+
+QString shortNoteLine(const QString &fileName, double sourceSeconds, double outputSeconds)
+{
+    // Whole seconds, unless they would read the same: then as many places as tell
+    // them apart, and no note at all for a difference too small to show.
+    int places = 0;
+    while (QString::number(outputSeconds, 'f', places) == QString::number(sourceSeconds, 'f', places)) {
+        if (++places > maxNotePlaces)
+            return QString();
+    }
+    return QStringLiteral("NOTE: ") + fileName + QStringLiteral(" yielded ")
+        + QString::number(outputSeconds, 'f', places)
+        + QStringLiteral("s of video from a source advertising ")
+        + QString::number(sourceSeconds, 'f', places)
+        + QStringLiteral("s. Usually the source is damaged past that point and this is all "
+                         "there was to recover - check the mp4 before deleting anything.\n");
 }

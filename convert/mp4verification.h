@@ -30,6 +30,18 @@ struct ProbeLimits
     int killGraceMs = probeKillGraceMs;
 };
 
+// The part of a source that its MP4 was meant to keep.
+struct KeptSource
+{
+    qint64 bytes = 0;
+    double seconds = -1; // the time its kept streams span; -1 when all were kept or it is unknown
+    QString readFailure; // why the source could not be read to its end, if so
+};
+
+// The source's playing time to judge the MP4 by: the time its kept streams span
+// where that is known and shorter than what the tool reports for the whole source.
+double keptSourceSeconds(double probedSeconds, double keptSeconds);
+
 // The playing time in seconds that the conversion tool reports for path, or -1.
 // Waits in a local event loop, so other slots may run before it returns. Once
 // stop is stopping, it starts no tool, and a stop ends the wait with -1.
@@ -45,7 +57,9 @@ ConversionVerdict classifyConversion(qint64 sourceBytes, double sourceSeconds,
 // Truncated percentage of the source's bytes that the output holds.
 qint64 sourceBytePercent(qint64 outputBytes, qint64 sourceBytes);
 
-// The log line a verdict calls for, empty for Good; fileName is the bare source name.
-QString verdictLogLine(ConversionVerdict verdict, const QString &fileName,
-                       qint64 sourceBytes, double sourceSeconds,
-                       qint64 outputBytes, double outputSeconds);
+// What a rejected MP4's verdict says of it, for its failure line; empty for Good and Short.
+QString rejectionText(ConversionVerdict verdict, qint64 sourceBytes, qint64 outputBytes);
+
+// The note on a Short MP4; empty when its two figures cannot be told apart.
+// fileName is the bare source name.
+QString shortNoteLine(const QString &fileName, double sourceSeconds, double outputSeconds);

@@ -34,8 +34,7 @@ bool MainWindow::partialOutputWritten(const QString &fileName, const QString &pa
 {
     if (QFile::exists(partialPath))
         return true;
-    updateLog(withFailureReason(QStringLiteral("Failed to convert ") + fileName + QLatin1Char('\n'), failureReason));
-    ++failureCount;
+    conversionFailures.fileFailed(fileName, failureReason);
     return false;
 }
 
@@ -47,10 +46,11 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
         return;
     }
     QFile::remove(outputPath);
-    if (QFile::rename(partialPath, outputPath))
+    QFile partial(partialPath);
+    if (partial.rename(outputPath))
         return;
-    updateLog(QStringLiteral("Failed to convert ") + fileName + QStringLiteral(" - could not rename ") + partialPath
-              + QStringLiteral(" into place\n"));
+    conversionFailures.fileFailed(fileName, QString(),
+                                  QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
+                                      + partial.errorString());
     QFile::remove(partialPath);
-    ++failureCount;
 }

@@ -17,9 +17,7 @@ bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, cons
     } else {
         return true;
     }
-    updateLog(QStringLiteral("Failed to convert ") + job.inputFile + QStringLiteral(" - ") + why
-              + QStringLiteral(", so its output was discarded\n"));
+    conversionFailures.fileFailed(job.inputFile, why + QStringLiteral(", so its output was discarded"));
     QFile::remove(partialPath);
-    ++failureCount;
     return false;
 }

@@ -95,7 +95,8 @@ qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids)
     return counter.bytes;
 }
 
-qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure)
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure,
+                       const std::atomic<bool> *stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -107,6 +108,8 @@ qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *read
     qint64 carried = 0;
     QString failure;
     while (true) {
+        if (stop && *stop)
+            return -1;
         const qint64 got = checkedRead(file, buffer.data() + carried, scanChunkBytes, end, failure);
         if (got < 0) {
             if (readFailure)

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
 // Reading a transport stream's own 188-byte packets, without the conversion tool.
 
 // Bytes in whole packets whose PID is in pids. Bytes between packets (a damaged
@@ -12,8 +14,10 @@
 qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids);
 
 // The same for a file, read in pieces; -1 when it cannot be read, with
-// readFailure (when given) set if a read failed or the file ended early.
-qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure = nullptr);
+// readFailure (when given) set if a read failed or the file ended early. Also -1
+// when stop is given and turns true before the end (looked at before every piece).
+qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure = nullptr,
+                       const std::atomic<bool> *stop = nullptr);
 
 struct ProgramStream
 {

@@ -56,9 +56,7 @@ void MainWindow::convertVideoFiles()
                          QString readFailure;
                          const bool onlyHevc = hasOnlyHevcVideo(input, &readFailure);
                          if (!readFailure.isEmpty()) {
-                             updateLog(QStringLiteral("Failed to convert ") + QFileInfo(input).fileName()
-                                       + QStringLiteral(" - ") + readFailure + QLatin1Char('\n'));
-                             ++failureCount;
+                             conversionFailures.fileFailed(QFileInfo(input).fileName(), readFailure);
                              return QStringList();
                          }
                          return videoConversionArguments(input, partial, dropAudio, onlyHevc);
@@ -94,19 +92,16 @@ void MainWindow::completedVideoConversion(int count)
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
-    QString readFailure;
-    const qint64 keptBytes = keptSourceBytes(count, sourcePath, readFailure);
-    if (!readFailure.isEmpty()) {
-        updateLog(QStringLiteral("Failed to convert ") + name + QStringLiteral(" - ") + readFailure + QLatin1Char('\n'));
+    const KeptSource kept = keptSource(count, sourcePath);
+    if (!kept.readFailure.isEmpty()) {
+        conversionFailures.fileFailed(name, kept.readFailure);
         QFile::remove(partialPath);
-        ++failureCount;
         return;
     }
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, keptBytes, reason,
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, kept, reason,
                                            videoLauncher.endedJobOutput());
     if (!accepted) {
         QFile::remove(partialPath);
-        ++failureCount;
         return;
     }
 
@@ -114,22 +109,29 @@ void MainWindow::completedVideoConversion(int count)
 }
 
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                                  qint64 sourceBytes, const QString &failureReason,
+                                  const KeptSource &kept, const QString &failureReason,
                                   const QString &conversionOutput)
 {
+    const qint64 sourceBytes = kept.bytes;
     // The conversion read the source's duration already; a second look costs a tool start.
     const std::optional<double> readByConversion = conversionInputDuration(conversionOutput);
-    const double sourceSeconds =
+    const double wholeSourceSeconds =
         readByConversion ? *readByConversion : probeDuration(sourcePath, ProbeLimits(), &stopGuard);
+    const double sourceSeconds = keptSourceSeconds(wholeSourceSeconds, kept.seconds);
     const double outputSeconds = probeDuration(partialPath, ProbeLimits(), &stopGuard);
-    // A probe cut short by the stop says nothing about the MP4.
+    // A scan or a probe cut short by the stop says nothing about the MP4.
     if (stopGuard.isStopping())
         return false;
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
-    const bool accepted = verdict == ConversionVerdict::Good || verdict == ConversionVerdict::Short;
-    const QString line = verdictLogLine(verdict, fileName, sourceBytes, sourceSeconds, outputBytes, outputSeconds);
-    if (!line.isEmpty())
-        updateLog(accepted ? line : withFailureReason(line, failureReason));
-    return accepted;
+    if (verdict == ConversionVerdict::Unusable || verdict == ConversionVerdict::Incomplete) {
+        conversionFailures.fileFailed(fileName, failureReason, rejectionText(verdict, sourceBytes, outputBytes));
+        return false;
+    }
+    if (verdict == ConversionVerdict::Short) {
+        const QString note = shortNoteLine(fileName, sourceSeconds, outputSeconds);
+        if (!note.isEmpty())
+            updateLog(note);
+    }
+    return true;
 }

@@ -58,18 +58,20 @@ void Concatenate::run()
 
     if (error.isEmpty() && expectedBytes > 0 && partialExists && expectedBytes == actualBytes) {
         QFile::remove(outputPath);
-        if (QFile::rename(partialPath, outputPath)) {
+        QFile joined(partialPath);
+        if (joined.rename(outputPath)) {
             emit concatenationMessage(QStringLiteral("Completed concatenation: ") + outputPath
                                       + QStringLiteral("\n"));
             emit concatenationEnded();
             return;
         }
-        error = QStringLiteral("could not rename ") + partialPath;
+        error = writeFailure(QStringLiteral("could not rename "), partialPath, joined.errorString());
     }
 
-    if (QFileInfo::exists(partialPath) && !QFile::remove(partialPath))
-        emit concatenationMessage(QStringLiteral("Could not remove ") + partialPath
-                                  + QStringLiteral("\n"));
+    QFile leftover(partialPath);
+    if (QFileInfo::exists(partialPath) && !leftover.remove())
+        emit concatenationMessage(QStringLiteral("Could not remove ") + partialPath + QStringLiteral(": ")
+                                  + leftover.errorString() + QStringLiteral("\n"));
 
     const QString reason = !error.isEmpty()
         ? error

@@ -145,10 +145,12 @@ void MainWindow::completedRunConcatenation()
             // Each line lets events run, among them a close of the window.
             if (stopGuard.isStopping())
                 return;
-            if (QFile::remove(directoryPath() + file)) {
+            QFile segment(directoryPath() + file);
+            if (segment.remove()) {
                 updateLog(QStringLiteral("Removing ") + file + QLatin1Char('\n'));
             } else {
-                updateLog(QStringLiteral("Could not remove ") + file + QLatin1Char('\n'));
+                updateLog(QStringLiteral("Could not remove ") + file + QStringLiteral(": ") + segment.errorString()
+                          + QLatin1Char('\n'));
                 ++failureCount;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/conversionfailures.h"
 #include "convert/conversionoutput.h"
 #include "jobs/job.h"
 #include "jobs/launcher.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+struct KeptSource;
 class Concatenate;
 class LogAppender;
 class RunLog;
@@ -79,11 +81,11 @@ private:
 
     void selectFolder(const QString &folder);
     void makeConnections();
-    // False when the verification rejected the MP4; logs the verdict's line, with
-    // failureReason after a rejection. sourceBytes are those of the streams the MP4 was meant to keep;
+    // False when the verification rejected the MP4, whose failure line then gives
+    // failureReason before the verdict. The MP4 is judged against what it was meant to keep;
     // the source's duration comes from conversionOutput, or from a probe when it holds none.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                          qint64 sourceBytes, const QString &failureReason, const QString &conversionOutput);
+                          const KeptSource &kept, const QString &failureReason, const QString &conversionOutput);
     // An empty list leaves the file out; the builder has logged and counted why.
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
@@ -99,10 +101,13 @@ private:
     bool handledStreamRefusal(int count, const QString &partialPath);
     // One note for each stream this video job's MP4 was made without.
     void logStreamsLeftOut(int count);
-    // The source's bytes less those of the streams its MP4 was not meant to hold;
-    // readFailure says why when the source could not be read to its end.
-    qint64 keptSourceBytes(int count, const QString &sourcePath, QString &readFailure) const;
-    // "ffmpeg: <its last error line>" after a run that exited non-zero, else empty.
+    // The source's bytes less those of the streams its MP4 was not meant to hold,
+    // the time its kept streams span when some were left out, and why the source
+    // could not be read to its end, if so. Waits for a scan of the whole source in
+    // a local event loop.
+    KeptSource keptSource(int count, const QString &sourcePath);
+    // "ffmpeg: <its last error line>" after a run that exited non-zero, or its last
+    // line naming a system error (a full disk) after any run; else empty.
     QString toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const;
     // False, logged and counted when an earlier run's output under the tool's
     // temporary name is still there after trying to remove it.
@@ -151,6 +156,7 @@ private:
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
     int failureCount = 0;
+    ConversionFailures conversionFailures{[this](const QString &line) { updateLog(line); }, failureCount};
     // By video job position: the input streams left out because the MP4 cannot hold them.
     QMap<int, QList<ListedStream>> videoStreamsLeftOut;
     // An updateLog call further up the stack is handling pending events.

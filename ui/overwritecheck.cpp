@@ -30,10 +30,12 @@ bool MainWindow::checkOverwrite(QString file)
     // The user may have chosen to stop and quit while the question or the line was up.
     if (stopGuard.isStopping())
         return false;
-    if (QFile::remove(file))
+    QFile existing(file);
+    if (existing.remove())
         return true;
 
-    updateLog(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(" - skipping\n"));
+    updateLog(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ") + existing.errorString()
+              + QStringLiteral(" - skipping\n"));
     ++failureCount;
     return false;
 }

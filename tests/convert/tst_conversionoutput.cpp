@@ -30,8 +30,8 @@ private slots:
     void streamRefusalOutcome();
     void lastToolErrorLine_data();
     void lastToolErrorLine();
-    void withFailureReason_data();
-    void withFailureReason();
+    void lastSystemErrorLine_data();
+    void lastSystemErrorLine();
 };
 
 void TestConversionOutput::listedInputStreams()
@@ -74,6 +74,18 @@ void TestConversionOutput::streamRefusalOutcome_data()
                                             << "its video stream #0 (cavs) cannot be stored in an MP4";
     QString unmapped = klvRefused;
     unmapped.replace("Stream #0:2 -> #0:2", "Stream #0:2 -> #1:0");
+    QTest::newRow("a service name that quotes refusals, line breaks and all")
+        << capturedOutput("conversion_service_name_quotes_tool.txt") << QList<int>() << QList<ListedStream>() << "";
+    QString audioRefusalQuoted = klvRefused;
+    audioRefusalQuoted.replace("      service_name    : Service01\n",
+                               "      service_name    : x\n                      : [mp4 @ 0x55e993b60200] Could not "
+                               "find tag for codec aac in stream #1, codec not currently supported in container\n");
+    QTest::newRow("KLV refused, a refusal of the audio quoted in the service name")
+        << audioRefusalQuoted << QList<int>() << QList<ListedStream>{klv} << "";
+    QString windowsTag = klvRefused;
+    windowsTag.replace("[mp4 @ 0x55e993b60200]", "[mp4 @ 000001C2F3A4B5C0]");
+    QTest::newRow("KLV refused, the component tag as Windows prints it")
+        << windowsTag << QList<int>() << QList<ListedStream>{klv} << "";
     QTest::newRow("no mapping for the refused stream")
         << unmapped << QList<int>() << QList<ListedStream>()
         << "the MP4 cannot store its output stream #2 (klv), and ffmpeg did not say which input stream that is";
@@ -107,6 +119,8 @@ void TestConversionOutput::lastToolErrorLine_data()
     QTest::newRow("component tag dropped, progress skipped")
         << "[mp4 @ 0x55d0c1a2b3c0] dimensions not set\nframe=    0 fps=0.0 q=-1.0 size=       0kB\r"
         << QStringList{"x.ts"} << "dimensions not set";
+    QTest::newRow("component tag as Windows prints it dropped")
+        << "[mp4 @ 000001C2F3A4B5C0] dimensions not set\n" << QStringList{"x.ts"} << "dimensions not set";
     QTest::newRow("output cannot be written, its path dropped")
         << "x.mp4.partial: File name too long\n" << QStringList{"x.ts", "x.mp4.partial"} << "File name too long";
     QTest::newRow("nothing said") << "" << QStringList{"x.ts"} << "";
@@ -121,28 +135,30 @@ void TestConversionOutput::lastToolErrorLine()
     QCOMPARE(::lastToolErrorLine(output, jobPaths), line);
 }
 
-void TestConversionOutput::withFailureReason_data()
+void TestConversionOutput::lastSystemErrorLine_data()
 {
+    QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<QString>("result");
 
-    QTest::newRow("no reason") << "Failed to convert cam0_44.ts\n" << "" << "Failed to convert cam0_44.ts\n";
-    QTest::newRow("reason before the line break")
-        << "Failed to convert cam0_44.ts\n" << "ffmpeg: Invalid data found when processing input"
-        << "Failed to convert cam0_44.ts - ffmpeg: Invalid data found when processing input\n";
-    QTest::newRow("after the specified text")
-        << "Failed to convert cam0_44.ts - the mp4 has no playable duration and is unusable\n" << "ffmpeg: x"
-        << "Failed to convert cam0_44.ts - the mp4 has no playable duration and is unusable - ffmpeg: x\n";
+    QTest::newRow("a full disk, which the tool exited 0 after")
+        << capturedOutput("conversion_disk_full.txt") << "Error closing file cam0_1.mp4.partial: No space left on device";
+    QTest::newRow("a read-only card, the output's path dropped")
+        << "Input #0, mpegts, from 'cam0_1.ts':\ncam0_1.mp4.partial: Read-only file system\n"
+        << "Read-only file system";
+    QTest::newRow("not the system's word") << capturedOutput("conversion_not_a_recording.txt") << "";
+    QTest::newRow("quoted in a service name")
+        << "  Program 1 \n    Metadata:\n      service_name    : No space left on device\n"
+           "                      : Error: Read-only file system\n"
+        << "";
 }
 
-void TestConversionOutput::withFailureReason()
+void TestConversionOutput::lastSystemErrorLine()
 {
+    QFETCH(QString, output);
     QFETCH(QString, line);
-    QFETCH(QString, reason);
-    QFETCH(QString, result);
 
-    QCOMPARE(::withFailureReason(line, reason), result);
+    QVERIFY(!output.isEmpty());
+    QCOMPARE(::lastSystemErrorLine(output, {"cam0_1.ts", "cam0_1.mp4.partial"}), line);
 }
 
 QTEST_GUILESS_MAIN(TestConversionOutput)

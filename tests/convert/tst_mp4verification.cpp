@@ -25,8 +25,12 @@ private slots:
     void classifyConversion();
     void sourceBytePercent_data();
     void sourceBytePercent();
-    void verdictLogLine_data();
-    void verdictLogLine();
+    void rejectionText_data();
+    void rejectionText();
+    void shortNoteLine_data();
+    void shortNoteLine();
+    void keptSourceSeconds_data();
+    void keptSourceSeconds();
 };
 
 void TestMp4Verification::parseDuration_data()
@@ -47,6 +51,15 @@ void TestMp4Verification::parseDuration_data()
     QTest::newRow("one-digit minutes") << "Duration: 00:1:30.00" << -1.0;
     QTest::newRow("lower-case label") << "duration: 00:01:30.00" << -1.0;
     QTest::newRow("empty") << QString() << -1.0;
+    // Text from inside the file: a metadata value, and its continuation after a line break.
+    QTest::newRow("quoted in a service name, after N/A")
+        << "  Duration: N/A, start: 1.4, bitrate: N/A\n  Program 1 \n    Metadata:\n"
+           "      service_name    : Duration: 00:09:00.00\n                      :   Duration: 00:09:00.00\n"
+        << -1.0;
+    QTest::newRow("quoted before the tool's own line")
+        << "  Metadata:\n    title           : x\n                    : Duration: 00:09:00.00\n"
+           "  Duration: 00:00:02.02, start: 0.000000, bitrate: 633 kb/s\n"
+        << 2.02;
 }
 
 void TestMp4Verification::parseDuration()
@@ -155,55 +168,81 @@ void TestMp4Verification::sourceBytePercent()
     QCOMPARE(::sourceBytePercent(outputBytes, sourceBytes), percent);
 }
 
-void TestMp4Verification::verdictLogLine_data()
+void TestMp4Verification::rejectionText_data()
 {
     QTest::addColumn<ConversionVerdict>("verdict");
-    QTest::addColumn<qint64>("sourceBytes");
-    QTest::addColumn<double>("sourceSeconds");
     QTest::addColumn<qint64>("outputBytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("good") << ConversionVerdict::Good << qint64(990000) << QString();
+    QTest::newRow("short") << ConversionVerdict::Short << qint64(900000) << QString();
+    QTest::newRow("unusable") << ConversionVerdict::Unusable << qint64(5000)
+                              << "the mp4 has no playable duration and is unusable";
+    QTest::newRow("incomplete") << ConversionVerdict::Incomplete << qint64(400000)
+                                << "the mp4 claims the full duration but holds only 40% of the source bytes, so "
+                                   "most of the video is missing";
+    QTest::newRow("incomplete, truncated percentage")
+        << ConversionVerdict::Incomplete << qint64(499999)
+        << "the mp4 claims the full duration but holds only 49% of the source bytes, so most of the video is "
+           "missing";
+}
+
+void TestMp4Verification::rejectionText()
+{
+    QFETCH(ConversionVerdict, verdict);
+    QFETCH(qint64, outputBytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(::rejectionText(verdict, 1000000, outputBytes), text);
+}
+
+void TestMp4Verification::shortNoteLine_data()
+{
+    QTest::addColumn<double>("sourceSeconds");
     QTest::addColumn<double>("outputSeconds");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("good") << ConversionVerdict::Good << qint64(1000000) << 100.0 << qint64(990000)
-                          << 99.5 << QString();
-    QTest::newRow("unusable") << ConversionVerdict::Unusable << qint64(1000000) << 100.0
-                              << qint64(5000) << -1.0
-                              << "Failed to convert cam0_12.ts - the mp4 has no playable duration "
-                                 "and is unusable\n";
-    QTest::newRow("incomplete") << ConversionVerdict::Incomplete << qint64(1000000) << 100.0
-                                << qint64(400000) << 99.0
-                                << "Failed to convert cam0_12.ts - the mp4 claims the full duration "
-                                   "but holds only 40% of the source bytes, so most of the video is "
-                                   "missing\n";
-    QTest::newRow("incomplete, truncated percentage")
-        << ConversionVerdict::Incomplete << qint64(1000000) << 100.0 << qint64(499999) << 99.0
-        << "Failed to convert cam0_12.ts - the mp4 claims the full duration but holds only 49% of "
-           "the source bytes, so most of the video is missing\n";
-    QTest::newRow("short") << ConversionVerdict::Short << qint64(1000000) << 100.0 << qint64(900000)
-                           << 95.0
-                           << "NOTE: cam0_12.ts yielded 95s of video from a source advertising 100s. "
-                              "Usually the source is damaged past that point and this is all there "
-                              "was to recover - check the mp4 before deleting anything.\n";
-    QTest::newRow("short, seconds rounded") << ConversionVerdict::Short << qint64(1000000) << 99.4
-                                            << qint64(900000) << 60.5
-                                            << "NOTE: cam0_12.ts yielded 61s of video from a source "
-                                               "advertising 99s. Usually the source is damaged past "
-                                               "that point and this is all there was to recover - "
-                                               "check the mp4 before deleting anything.\n";
+    const QString rest = QStringLiteral(" Usually the source is damaged past that point and this is all there was to "
+                                        "recover - check the mp4 before deleting anything.\n");
+    QTest::newRow("whole seconds") << 100.0 << 95.0
+                                   << "NOTE: cam0_12.ts yielded 95s of video from a source advertising 100s." + rest;
+    QTest::newRow("seconds rounded") << 99.4 << 60.5
+                                     << "NOTE: cam0_12.ts yielded 61s of video from a source advertising 99s." + rest;
+    QTest::newRow("whole seconds would read the same")
+        << 6.4 << 5.6 << "NOTE: cam0_12.ts yielded 5.6s of video from a source advertising 6.4s." + rest;
+    QTest::newRow("apart only in the second place")
+        << 0.31 << 0.30 << "NOTE: cam0_12.ts yielded 0.30s of video from a source advertising 0.31s." + rest;
+    QTest::newRow("too close to tell apart") << 0.0102 << 0.0098 << QString();
 }
 
-void TestMp4Verification::verdictLogLine()
+void TestMp4Verification::shortNoteLine()
 {
-    QFETCH(ConversionVerdict, verdict);
-    QFETCH(qint64, sourceBytes);
     QFETCH(double, sourceSeconds);
-    QFETCH(qint64, outputBytes);
     QFETCH(double, outputSeconds);
     QFETCH(QString, line);
 
-    QCOMPARE(::verdictLogLine(verdict, "cam0_12.ts", sourceBytes, sourceSeconds, outputBytes,
-                              outputSeconds),
-             line);
+    QCOMPARE(::shortNoteLine(QStringLiteral("cam0_12.ts"), sourceSeconds, outputSeconds), line);
+}
+
+void TestMp4Verification::keptSourceSeconds_data()
+{
+    QTest::addColumn<double>("probed");
+    QTest::addColumn<double>("kept");
+    QTest::addColumn<double>("seconds");
+
+    QTest::newRow("kept streams end earlier") << 6.4 << 5.6 << 5.6;
+    QTest::newRow("all kept, or the span unknown") << 6.4 << -1.0 << 6.4;
+    QTest::newRow("own span never lengthens the tool's") << 6.4 << 7.0 << 6.4;
+    QTest::newRow("tool saw no duration") << -1.0 << 5.6 << -1.0;
+}
+
+void TestMp4Verification::keptSourceSeconds()
+{
+    QFETCH(double, probed);
+    QFETCH(double, kept);
+    QFETCH(double, seconds);
+
+    QCOMPARE(::keptSourceSeconds(probed, kept), seconds);
 }
 
 QTEST_GUILESS_MAIN(TestMp4Verification)

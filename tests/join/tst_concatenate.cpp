@@ -62,6 +62,7 @@ QString systemReason(int error)
 }
 
 // What the system says when a folder is opened as a file to write.
+// Also what removing a folder as a file gives: the same refusal on both systems.
 QString folderOpenedForWritingReason()
 {
 #ifdef Q_OS_WIN
@@ -171,13 +172,13 @@ void TestConcatenate::joinsOrFails_data()
         << QStringList{adding(a), adding(b), completed, ended} << QStringList{a, b};
     QTest::newRow("partial cannot be created")
         << QStringList{a} << SizeMap{{a, 188}} << int(PartialIsFolder | OldOutput)
-        << QStringList{QStringLiteral("Could not remove {partial}\n"),
+        << QStringList{QStringLiteral("Could not remove {partial}: ") + folderOpenedForWritingReason() + "\n",
                        failure(QStringLiteral("could not create {partial}: ") + folderOpenedForWritingReason()),
                        failed}
         << QStringList();
     QTest::newRow("rename fails")
         << QStringList{a} << SizeMap{{a, 188}} << int(OutputIsFolder)
-        << QStringList{adding(a), failure(QStringLiteral("could not rename {partial}")), failed}
+        << QStringList{adding(a), failure(QStringLiteral("could not rename {partial}: Destination file exists")), failed}
         << QStringList();
 }
 

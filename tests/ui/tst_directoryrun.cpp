@@ -263,7 +263,9 @@ void TestDirectoryRun::overwrite()
     const bool removalTried = !asked || answer == QMessageBox::Yes;
     QCOMPARE(log.contains(QStringLiteral("Removing existing file: ") + mp4 + QLatin1Char('\n')), removalTried);
     if (existing == QLatin1String("folder")) {
-        QVERIFY(log.contains(QStringLiteral("Could not remove existing file: ") + mp4 + QStringLiteral(" - skipping\n")));
+        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + mp4
+                              + QStringLiteral(": Is a directory - skipping\n")),
+                 qPrintable(log));
         QVERIFY(QFileInfo(mp4).isDir());
     } else {
         QCOMPARE(readFile(mp4), converted ? source : QByteArray("old"));
@@ -338,9 +340,9 @@ void TestDirectoryRun::outputsAreJudged_data()
                            << "NOTE: cam0_12.ts yielded 95s of video from a source advertising 100s. Usually the source is damaged past that point and this is all there was to recover - check the mp4 before deleting anything.\n"
                            << true;
     QTest::newRow("good") << copy << "00:01:38.00" << "" << true;
-    QTest::newRow("unusable after the tool failed, with its reason")
+    QTest::newRow("unusable after the tool failed, its reason first")
         << "stderr [mp4 @ 0x55d0c1a2b3c0] muxer gave up\ncopy 0\nexit 1" << "N/A"
-        << "Failed to convert cam0_12.ts - the mp4 has no playable duration and is unusable - ffmpeg: muxer gave up\n"
+        << "Failed to convert cam0_12.ts - ffmpeg: muxer gave up - the mp4 has no playable duration and is unusable\n"
         << false;
     QTest::newRow("stalled") << "sleep 60" << "00:01:40.00"
                              << "\nERROR: cam0_12.ts stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\nFailed to convert cam0_12.ts\n"

@@ -1,5 +1,6 @@
 // Transport streams of the kinds that aircraft, vehicle and broadcast recorders
 // write, converted together through the real window with the real ffmpeg.
+#include "recordingrecipes.h"
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "ui/mainwindow.h"
@@ -7,59 +8,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace recordingrecipes;
 using namespace runfixture;
 
 namespace {
-
-constexpr int klvPid = 0x102;
-constexpr int subtitlePid = 0x103;
-
-QStringList movingPicture(const QString &size = QStringLiteral("640x360"))
-{
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("testsrc2=size=%1:rate=25").arg(size)};
-}
-
-QStringList tone()
-{
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000")};
-}
-
-QStringList dataInput(const QString &path)
-{
-    return {QStringLiteral("-f"), QStringLiteral("data"), QStringLiteral("-i"), path};
-}
-
-QStringList h264(const QString &bitrate = QStringLiteral("1500k"))
-{
-    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-            QStringLiteral("-b:v"), bitrate, QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-}
-
-QStringList aac()
-{
-    return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")};
-}
-
-// Every input's streams, three seconds, into a transport stream.
-QStringList recording(const QStringList &inputs, int inputCount, const QStringList &codecs, const QString &path)
-{
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
-    arguments << inputs << QStringLiteral("-t") << QStringLiteral("3");
-    for (int input = 0; input < inputCount; ++input)
-        arguments << QStringLiteral("-map") << QString::number(input);
-    // Data input has no timestamps of its own: one packet per frame, as a recorder sends it.
-    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy")
-              << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB")
-              << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
-    return arguments;
-}
-
-const QByteArray klvDescriptor = QByteArray::fromHex("05044B4C5641");         // registration "KLVA"
-const QByteArray cueDescriptor = QByteArray::fromHex("050443554549");         // registration "CUEI"
-// "eng", plain subtitles, composition page 1, ancillary page 1
-const QByteArray subtitlingDescriptor = QByteArray::fromHex("5908656E67100001000100");
 
 // What one recording on the card is and what must become of it.
 struct FieldRecording

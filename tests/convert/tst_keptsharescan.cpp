@@ -1,0 +1,60 @@
+#include "convert/keptsharescan.h"
+#include "convert/streamtimespan.h"
+#include "convert/transportstreampackets.h"
+#include "support/mediafixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestKeptShareScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void measuresWhatTheScansMeasure();
+    void stopLeavesNothingMeasured();
+
+private:
+    QTemporaryDir scratch;
+};
+
+void TestKeptShareScan::measuresWhatTheScansMeasure()
+{
+    QVERIFY(scratch.isValid());
+    const QString source = scratch.filePath(QStringLiteral("cam0_1.ts"));
+    QVERIFY(makeTransportStream(source, 2.0));
+    const QSet<int> audio{0x101};
+    const QSet<int> video{0x100};
+
+    KeptShareScan scan(source, audio, video);
+    const KeptStreams measured = scan.run([] { return false; });
+
+    QVERIFY(measured.leftOutBytes > 0);
+    QCOMPARE(measured.leftOutBytes, fileBytesOfPids(source, audio));
+    QVERIFY(measured.seconds > 1.5);
+    QCOMPARE(measured.seconds, pidsTimeSpanSeconds(source, video));
+}
+
+// A source far too big to be read before the first look at the stop: the wait
+// returns with nothing known instead of a count of part of the file.
+void TestKeptShareScan::stopLeavesNothingMeasured()
+{
+    QVERIFY(scratch.isValid());
+    const QString source = scratch.filePath(QStringLiteral("big.ts"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(qint64(1) << 30)); // sparse: takes no room on disk
+    file.close();
+
+    int looks = 0;
+    KeptShareScan scan(source, {0x101}, {0x100});
+    const KeptStreams measured = scan.run([&looks] { return ++looks > 0; });
+
+    QCOMPARE(looks, 1);
+    QCOMPARE(measured.leftOutBytes, qint64(-1));
+    QCOMPARE(measured.seconds, -1.0);
+}
+
+QTEST_GUILESS_MAIN(TestKeptShareScan)
+#include "tst_keptsharescan.moc"

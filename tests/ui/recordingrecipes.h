@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Recipes for recordings as field recorders write them, made by the real ffmpeg:
+// its inputs, codecs and the program map entries that mark metadata streams.
+namespace recordingrecipes {
+
+constexpr int klvPid = 0x102;
+constexpr int subtitlePid = 0x103;
+
+inline QStringList movingPicture(const QString &size = QStringLiteral("640x360"))
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("testsrc2=size=%1:rate=25").arg(size)};
+}
+
+inline QStringList tone()
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000")};
+}
+
+inline QStringList dataInput(const QString &path)
+{
+    return {QStringLiteral("-f"), QStringLiteral("data"), QStringLiteral("-i"), path};
+}
+
+inline QStringList h264(const QString &bitrate = QStringLiteral("1500k"))
+{
+    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+            QStringLiteral("-b:v"), bitrate, QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+inline QStringList aac()
+{
+    return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")};
+}
+
+// Every input's streams, three seconds, into a transport stream.
+inline QStringList recording(const QStringList &inputs, int inputCount, const QStringList &codecs, const QString &path)
+{
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    arguments << inputs << QStringLiteral("-t") << QStringLiteral("3");
+    for (int input = 0; input < inputCount; ++input)
+        arguments << QStringLiteral("-map") << QString::number(input);
+    // Data input has no timestamps of its own: one packet per frame, as a recorder sends it.
+    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy")
+              << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB")
+              << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
+    return arguments;
+}
+
+inline const QByteArray klvDescriptor = QByteArray::fromHex("05044B4C5641");         // registration "KLVA"
+inline const QByteArray cueDescriptor = QByteArray::fromHex("050443554549");         // registration "CUEI"
+// "eng", plain subtitles, composition page 1, ancillary page 1
+inline const QByteArray subtitlingDescriptor = QByteArray::fromHex("5908656E67100001000100");
+
+} // namespace recordingrecipes
