@@ -12,6 +12,9 @@ void MainWindow::startConcatenation()
     qDebug() << "MainWindow::startConcatenation() - Kick off sequence to concatenate all the split camera files";
     if (stopGuard.isStopping())
         return;
+    // Nothing more is joined in a folder that is gone or was replaced.
+    if (!pendingRuns.isEmpty() && !folderStillReadable())
+        pendingRuns.clear();
     if (pendingRuns.isEmpty()) {
         qDebug() << "No more split file lists to process => moving on";
         disposeOfConcatenator();

@@ -6,6 +6,7 @@
 #include "jobs/stopguard.h"
 #include "join/segmentstamp.h"
 #include "join/splitrun.h"
+#include "ui/folderidentity.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -111,7 +112,8 @@ private:
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
-    // False when the folder is gone or unreadable; logged and counted once a run.
+    // False when the folder is gone, unreadable or no longer the one the run
+    // started on (a card pulled out leaves an empty mount point); logged and counted once a run.
     bool folderStillReadable();
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
@@ -138,6 +140,8 @@ private:
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
     bool folderLossReported = false;
+    // What the folder was at Convert!: a new folder at the same path is not it.
+    FolderIdentity runFolder;
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
     int failureCount = 0;

@@ -52,6 +52,7 @@ private slots:
     void failedJoinIsNotConverted();
     void growingSegmentIsKept_data();
     void growingSegmentIsKept();
+    void folderMovedWhileAsked_data();
     void folderMovedWhileAsked();
 
 private:
@@ -358,8 +359,22 @@ void TestJoinedRun::growingSegmentIsKept()
         QCOMPARE(answerer.seen.first().text, lastSegmentCutQuestion(0, "12", 3, "1 truncated segment(s)", segments.last()));
 }
 
+void TestJoinedRun::folderMovedWhileAsked_data()
+{
+    QTest::addColumn<bool>("emptyFolderLeft"); // as a card unmounted leaves its mount point
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("moved, Yes") << false << int(QMessageBox::Yes);
+    QTest::newRow("moved, No") << false << int(QMessageBox::No);
+    QTest::newRow("an empty folder in its place, Yes") << true << int(QMessageBox::Yes);
+    QTest::newRow("an empty folder in its place, No") << true << int(QMessageBox::No);
+}
+
 void TestJoinedRun::folderMovedWhileAsked()
 {
+    QFETCH(bool, emptyFolderLeft);
+    QFETCH(int, answer);
+
     const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"};
     makeRun(2.0, segments);
     QVERIFY(makeRawAudio(path("audio.raw"), 0.5));
@@ -367,17 +382,25 @@ void TestJoinedRun::folderMovedWhileAsked()
 
     MainWindow window;
     window.show();
-    ModalBoxAnswerer answerer({QMessageBox::Yes});
-    answerer.beforeAnswer = [&](QMessageBox *) { QVERIFY(QDir().rename(card, moved)); };
+    ModalBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+    answerer.beforeAnswer = [&](QMessageBox *) {
+        QVERIFY(QDir().rename(card, moved));
+        if (emptyFolderLeft)
+            QVERIFY(QDir().mkdir(card));
+    };
     RUN_FOLDER(window, card);
 
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(answerer.seen.first().title, QStringLiteral("Remove Original Segments"));
+    const QString folderError = QStringLiteral("ERROR: the folder ") + card
+        + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n");
+    const QString keeping = QStringLiteral("Keeping original segments\n");
+    // A Yes looks at the folder before it deletes anything; a No leaves it to the next stage.
+    const QString ending = answer == QMessageBox::Yes ? folderError + keeping : keeping + folderError;
     const QString log = logOf(window);
-    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + path("cam0_12.ts") + QStringLiteral("\n"
-                          "ERROR: the folder ") + card + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
-                          "Keeping original segments\n"
-                          "\nProcessing completed with errors\n")), qPrintable(log));
+    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + path("cam0_12.ts") + QStringLiteral("\n")
+                          + ending + QStringLiteral("\nProcessing completed with errors\n")),
+             qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QStringList files = QDir(moved).entryList(QDir::Files);
     files.sort();
