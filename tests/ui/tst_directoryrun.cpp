@@ -9,11 +9,54 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace runfixture;
 
 namespace {
 const QString hyphenLine = QStringLiteral("----------------------------------------------------------------------\n");
-}
+
+// One folder bind-mounted on another, in a mount namespace of this process's
+// own: the mount goes with the process, however the test ends.
+class BindMount
+{
+public:
+    BindMount(const QString &folder, const QString &mountPoint)
+        : mountPoint(QFile::encodeName(mountPoint))
+    {
+        if (unshare(CLONE_NEWNS) != 0) {
+            failure = QStringLiteral("unshare: ") + QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+        // Nothing mounted here may reach the namespace the process came from.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount(QFile::encodeName(folder).constData(), this->mountPoint.constData(), nullptr, MS_BIND, nullptr)
+                != 0) {
+            failure = QStringLiteral("mount: ") + QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+        mounted = true;
+    }
+    ~BindMount()
+    {
+        if (mounted)
+            umount2(mountPoint.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool mounted = false;
+    QString failure;
+
+private:
+    QByteArray mountPoint;
+};
+} // namespace
 
 class TestDirectoryRun : public QObject
 {
@@ -463,6 +506,7 @@ void TestDirectoryRun::twoWindowsOnOneFolder_data()
     QTest::newRow("the same path") << "my card";
     QTest::newRow("with a trailing slash") << "my card/";
     QTest::newRow("through a symbolic link") << "link to card";
+    QTest::newRow("through a bind mount") << "card mounted again";
 }
 
 void TestDirectoryRun::twoWindowsOnOneFolder()
@@ -476,6 +520,14 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
     const QByteArray source(188 * 10, 'G');
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), source));
     QVERIFY(QFile::link(card, scratch->path() + QStringLiteral("/link to card")));
+    const QString mountPoint = scratch->path() + QStringLiteral("/card mounted again");
+    QVERIFY(QDir().mkpath(mountPoint));
+    std::unique_ptr<BindMount> bindMount;
+    if (secondPath == QLatin1String("card mounted again")) {
+        bindMount = std::make_unique<BindMount>(card, mountPoint);
+        if (!bindMount->mounted)
+            QSKIP(qPrintable(QStringLiteral("no bind mount can be made here: ") + bindMount->failure));
+    }
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Holds the first window's conversion until the second window has tried.
     useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
