@@ -2,9 +2,10 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "ui/userfolder.h"
+
 #include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -25,8 +26,12 @@ bool MainWindow::lockFolder()
     if (!runFolder.isValid())
         return true;
     // Beside the user's other caches rather than on the card, which may be read-only.
-    const QString lockDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/velmor");
+    const UserFolder cache = userFolder(QStandardPaths::GenericCacheLocation);
+    const QString lockDir = cache.path + QStringLiteral("/velmor");
+    if (cache.fellBack) {
+        updateLog(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+                  + lockDir + QStringLiteral(" instead.\n"));
+    }
     QDir().mkpath(lockDir);
     auto lock = std::make_unique<QLockFile>(lockDir + QLatin1Char('/') + lockFileName(runFolder));
     // Held only as long as its process lives: a lock left by a crash is taken over

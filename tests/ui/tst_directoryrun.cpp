@@ -2,6 +2,7 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/scopedvariable.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
@@ -86,6 +87,7 @@ private slots:
     void twoWindowsOnOneFolder_data();
     void twoWindowsOnOneFolder();
     void lockThatCannotBeTakenIsNoted();
+    void noHomeFolder();
     void secondRunStartsClean();
 
 private:
@@ -587,6 +589,43 @@ void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
              qPrintable(logOf(window)));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+}
+
+// Nothing of VELMOR's own may land at the root of the file system, which every user shares.
+void TestDirectoryRun::noHomeFolder()
+{
+    const bool rootCacheExisted = QFileInfo::exists(QStringLiteral("/.cache/velmor"));
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    const QString goFile = scratch->path() + QStringLiteral("/go");
+    // Holds the conversion until the lock has been looked for.
+    useStandIn(fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"").arg(goFile)));
+    const QString temporary = scratch->path() + QStringLiteral("/temporary");
+    QVERIFY(QDir().mkpath(temporary));
+    const QString lockDir = temporary + QStringLiteral("/velmor");
+
+    MainWindow window;
+    window.show();
+    {
+        const ScopedVariable home("HOME", QByteArray());
+        const ScopedVariable cache("XDG_CACHE_HOME", QByteArray());
+        const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary));
+        withPathPrepended(toolsDir, [&] {
+            child<QLineEdit>(window, "lineEdit")->setText(card);
+            child<QPushButton>(window, "startButton")->click();
+            QTRY_VERIFY(logOf(window).contains(QStringLiteral("Converting cam0_1.ts to mp4")));
+            QCOMPARE(QDir(lockDir).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);
+            QVERIFY(writeFile(goFile, ""));
+            QTRY_VERIFY(child<QPushButton>(window, "startButton")->isEnabled());
+        });
+    }
+
+    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+                                    + lockDir + QStringLiteral(" instead.\n")),
+             qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(QDir(lockDir).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
+    if (!rootCacheExisted)
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/.cache/velmor")));
 }
 
 void TestDirectoryRun::secondRunStartsClean()
