@@ -20,3 +20,9 @@ bool MainWindow::folderStillReadable()
     }
     return false;
 }
+
+void MainWindow::dropJobsIfFolderLost(Launcher &launcher)
+{
+    if (!stopGuard.isStopping() && !folderStillReadable())
+        launcher.dropPendingJobs();
+}

@@ -115,6 +115,8 @@ private:
     // False when the folder is gone, unreadable or no longer the one the run
     // started on (a card pulled out leaves an empty mount point); logged and counted once a run.
     bool folderStillReadable();
+    // Starts none of the launcher's queued jobs once the folder is gone.
+    void dropJobsIfFolderLost(Launcher &launcher);
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;

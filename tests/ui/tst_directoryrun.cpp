@@ -88,6 +88,8 @@ private slots:
     void twoWindowsOnOneFolder();
     void lockThatCannotBeTakenIsNoted();
     void noHomeFolder();
+    void folderGoneDuringConversion_data();
+    void folderGoneDuringConversion();
     void secondRunStartsClean();
 
 private:
@@ -626,6 +628,53 @@ void TestDirectoryRun::noHomeFolder()
     QCOMPARE(QDir(lockDir).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
     if (!rootCacheExisted)
         QVERIFY(!QFileInfo::exists(QStringLiteral("/.cache/velmor")));
+}
+
+void TestDirectoryRun::folderGoneDuringConversion_data()
+{
+    QTest::addColumn<QString>("conversion"); // the stand-in's shell, with $card and $moved set
+
+    QTest::newRow("moved before the tool wrote") << "mv \"$card\" \"$moved\"; cp \"$in\" \"$out\"";
+    QTest::newRow("moved after the tool wrote") << "cp \"$in\" \"$out\"; mv \"$card\" \"$moved\"";
+    // A card pulled out leaves its empty mount point behind.
+    QTest::newRow("an empty folder left in its place")
+        << "cp \"$in\" \"$out\"; mv \"$card\" \"$moved\"; mkdir \"$card\"";
+}
+
+// One pulled card is one event: the conversion in flight says why it failed, and
+// nothing more is tried in the folder that went.
+void TestDirectoryRun::folderGoneDuringConversion()
+{
+    QFETCH(QString, conversion);
+
+    QMap<QString, QByteArray> sources;
+    for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "cam0_3.ts", "audio.raw"}) {
+        sources.insert(name, QByteArray(188 * 10, name.at(4).toLatin1()));
+        QVERIFY(writeFile(card + QLatin1Char('/') + name, sources.value(name)));
+    }
+    const QString moved = scratch->path() + QStringLiteral("/moved card");
+    const QString starts = scratch->path() + QStringLiteral("/conversions started");
+    useStandIn(fakeTool(QStringLiteral("echo \"$in\" >> \"%1\"; card=\"%2\"; moved=\"%3\"; %4")
+                            .arg(starts, card, moved, conversion)));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+
+    const QString log = logOf(window);
+    QVERIFY2(log.endsWith(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
+                                         "Converting cam0_1.ts to mp4\n"
+                                         "Failed to convert cam0_1.ts - its source is gone (card pulled out or folder moved?), so its output was discarded\n"
+                                         "ERROR: the folder ") + card
+                          + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
+                                           "\nProcessing completed with errors\n")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("2 Failures!"));
+    QCOMPARE(readFile(starts), QFile::encodeName(card + QStringLiteral("/cam0_1.ts\n")));
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+        QCOMPARE(readFile(moved + QLatin1Char('/') + source.key()), source.value());
+    QCOMPARE(QDir(moved).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestDirectoryRun::secondRunStartsClean()
