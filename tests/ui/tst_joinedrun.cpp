@@ -54,6 +54,8 @@ private slots:
     void growingSegmentIsKept();
     void folderMovedWhileAsked_data();
     void folderMovedWhileAsked();
+    void namesThatDifferOnlyInCase_data();
+    void namesThatDifferOnlyInCase();
 
 private:
     // Cuts one continuous recording into the named segments.
@@ -405,6 +407,79 @@ void TestJoinedRun::folderMovedWhileAsked()
     QStringList files = QDir(moved).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, QStringList({"audio.raw", "cam0_12.ts"}) + segments);
+}
+
+void TestJoinedRun::namesThatDifferOnlyInCase_data()
+{
+    QTest::addColumn<QString>("upperCase"); // what the upper-case names hold
+    QTest::addColumn<QString>("pair");      // named by the ERROR line; empty when there is none
+
+    QTest::newRow("the same recording twice") << "copies" << QString();
+    QTest::newRow("another recording") << "another recording"
+                                       << "CAM0_LOGGER_1_0.TS, cam0_logger_1_0.ts";
+    QTest::newRow("the same size, one byte apart") << "copies, the last one byte apart"
+                                                   << "CAM0_LOGGER_1_2.TS, cam0_logger_1_2.ts";
+}
+
+// Two cards copied into one folder, or a unit that changed the case of its names.
+void TestJoinedRun::namesThatDifferOnlyInCase()
+{
+    QFETCH(QString, upperCase);
+    QFETCH(QString, pair);
+
+    const QStringList lower{"cam0_logger_1_0.ts", "cam0_logger_1_1.ts", "cam0_logger_1_2.ts"};
+    const QStringList upper{"CAM0_LOGGER_1_0.TS", "CAM0_LOGGER_1_1.TS", "CAM0_LOGGER_1_2.TS"};
+    makeRun(3.0, lower);
+    if (upperCase == QLatin1String("another recording")) {
+        makeRun(2.0, upper);
+    } else {
+        for (int i = 0; i < lower.size(); ++i)
+            QVERIFY(QFile::copy(path(lower.at(i)), path(upper.at(i))));
+    }
+    if (upperCase.endsWith(QLatin1String("one byte apart"))) {
+        QByteArray bytes = readFile(path(upper.last()));
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x01);
+        QVERIFY(writeFile(path(upper.last()), bytes));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : lower + upper)
+        before.insert(name, readFile(path(name)));
+
+    MainWindow window;
+    window.show();
+    ModalBoxAnswerer answerer({QMessageBox::Yes});
+    RUN_FOLDER(window, card);
+
+    const QString log = logOf(window);
+    const QString processing = QStringLiteral("\nProcessing camera 0, run 1 (6 segments)\n");
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    if (pair.isEmpty()) {
+        // One recording under two names: joined as any duplicate is, and removed only on a Yes.
+        QVERIFY2(log.contains(processing), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("WARNING: camera 0 run 1 has 3 duplicate segment(s). ")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("different recordings")));
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().text, problemQuestion(0, "1", 6, "3 duplicate segment(s)"));
+        qint64 segmentBytes = 0;
+        for (const QByteArray &bytes : before)
+            segmentBytes += bytes.size();
+        QCOMPARE(QFileInfo(path("cam0_1.ts")).size(), segmentBytes);
+        QVERIFY(QFile::exists(path("cam0_1.mp4")));
+        return;
+    }
+    for (auto segment = before.cbegin(); segment != before.cend(); ++segment)
+        QCOMPARE(readFile(path(segment.key())), segment.value());
+    QVERIFY2(log.endsWith(QStringLiteral("Found 1 camera recording(s) to join\n") + processing
+                          + QStringLiteral("ERROR: camera 0 run 1 has two different recordings under names that differ only by case (")
+                          + pair + QStringLiteral(") - nothing was joined or deleted\n"
+                                                  "\nProcessing completed with errors\n")),
+             qPrintable(log));
+    QCOMPARE(answerer.seen.size(), 0);
+    QStringList files = QDir(card).entryList(QDir::Files);
+    files.sort();
+    QStringList expected = before.keys();
+    expected.sort();
+    QCOMPARE(files, expected);
 }
 
 QTEST_MAIN(TestJoinedRun)
