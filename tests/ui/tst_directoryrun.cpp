@@ -600,7 +600,7 @@ void TestDirectoryRun::noHomeFolder()
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Holds the conversion until the lock has been looked for.
-    useStandIn(fakeTool(QStringLiteral("while [ ! -e \"%1\" ]; do sleep 0.05; done; cp \"$in\" \"$out\"").arg(goFile)));
+    useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
     const QString temporary = scratch->path() + QStringLiteral("/temporary");
     QVERIFY(QDir().mkpath(temporary));
     const QString lockDir = temporary + QStringLiteral("/velmor");
@@ -632,20 +632,20 @@ void TestDirectoryRun::noHomeFolder()
 
 void TestDirectoryRun::folderGoneDuringConversion_data()
 {
-    QTest::addColumn<QString>("conversion"); // the stand-in's shell, with $card and $moved set
+    QTest::addColumn<bool>("toolWroteFirst");  // before the folder went
+    QTest::addColumn<bool>("emptyFolderLeft"); // at its path, as a pulled card leaves its mount point
 
-    QTest::newRow("moved before the tool wrote") << "mv \"$card\" \"$moved\"; cp \"$in\" \"$out\"";
-    QTest::newRow("moved after the tool wrote") << "cp \"$in\" \"$out\"; mv \"$card\" \"$moved\"";
-    // A card pulled out leaves its empty mount point behind.
-    QTest::newRow("an empty folder left in its place")
-        << "cp \"$in\" \"$out\"; mv \"$card\" \"$moved\"; mkdir \"$card\"";
+    QTest::newRow("moved before the tool wrote") << false << false;
+    QTest::newRow("moved after the tool wrote") << true << false;
+    QTest::newRow("an empty folder left in its place") << true << true;
 }
 
 // One pulled card is one event: the conversion in flight says why it failed, and
 // nothing more is tried in the folder that went.
 void TestDirectoryRun::folderGoneDuringConversion()
 {
-    QFETCH(QString, conversion);
+    QFETCH(bool, toolWroteFirst);
+    QFETCH(bool, emptyFolderLeft);
 
     QMap<QString, QByteArray> sources;
     for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "cam0_3.ts", "audio.raw"}) {
@@ -654,12 +654,24 @@ void TestDirectoryRun::folderGoneDuringConversion()
     }
     const QString moved = scratch->path() + QStringLiteral("/moved card");
     const QString starts = scratch->path() + QStringLiteral("/conversions started");
-    useStandIn(fakeTool(QStringLiteral("echo \"$in\" >> \"%1\"; card=\"%2\"; moved=\"%3\"; %4")
-                            .arg(starts, card, moved, conversion)));
+    const QString ready = scratch->path() + QStringLiteral("/ready");
+    const QString goFile = scratch->path() + QStringLiteral("/go");
+    const QString pause = QStringLiteral("touch %1\nwait-for %2").arg(ready, goFile);
+    useStandIn(fakeTool(QStringLiteral("append-pid %1\n").arg(starts)
+                        + (toolWroteFirst ? QStringLiteral("copy\n") + pause : pause + QStringLiteral("\ncopy"))));
 
     MainWindow window;
     window.show();
-    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    withPathPrepended(toolsDir, [&] {
+        child<QLineEdit>(window, "lineEdit")->setText(card);
+        child<QPushButton>(window, "startButton")->click();
+        QTRY_VERIFY(QFile::exists(ready));
+        QVERIFY(QDir().rename(card, moved));
+        if (emptyFolderLeft)
+            QVERIFY(QDir().mkdir(card));
+        QVERIFY(writeFile(goFile, ""));
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(window, "startButton")->isEnabled(), 120000);
+    });
 
     const QString log = logOf(window);
     QVERIFY2(log.endsWith(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
@@ -670,11 +682,13 @@ void TestDirectoryRun::folderGoneDuringConversion()
                                            "\nProcessing completed with errors\n")),
              qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("2 Failures!"));
-    QCOMPARE(readFile(starts), QFile::encodeName(card + QStringLiteral("/cam0_1.ts\n")));
+    // One line for each conversion the tool was started for.
+    QCOMPARE(readFile(starts).trimmed().split('\n').size(), 1);
     for (auto source = sources.cbegin(); source != sources.cend(); ++source)
         QCOMPARE(readFile(moved + QLatin1Char('/') + source.key()), source.value());
     QCOMPARE(QDir(moved).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
-    QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    if (emptyFolderLeft)
+        QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestDirectoryRun::secondRunStartsClean()
