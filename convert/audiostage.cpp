@@ -56,10 +56,11 @@ void MainWindow::completedAudioConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
     const QString partialPath = partialPathFor(outputPath);
 
+    // A source gone with a pulled card is why its tool failed, so that is the line.
+    if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
+        return;
     const QString reason = toolFailureReason(audioLauncher, audioJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
-        return;
-    if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
         return;
 
     // A WAV the tool abandoned or was stopped in would otherwise pass as done.

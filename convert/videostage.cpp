@@ -84,12 +84,13 @@ void MainWindow::completedVideoConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
     const QString partialPath = partialPathFor(outputPath);
 
+    // A source gone with a pulled card is why its tool failed, so that is the line.
+    if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
+        return;
     if (handledStreamRefusal(count, partialPath))
         return;
     const QString reason = toolFailureReason(videoLauncher, videoJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
-        return;
-    if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     logStreamsLeftOut(count);
     const KeptSource kept = keptSource(count, sourcePath);

@@ -76,6 +76,11 @@ void Launcher::abort()
         releaseAbortedProcess();
 }
 
+void Launcher::dropPendingJobs()
+{
+    jobQueue.clear();
+}
+
 void Launcher::releaseAbortedProcess()
 {
     if (!stopped || !process)

@@ -25,6 +25,10 @@ public:
     // for it; no signal is emitted from here on and later batches are ignored.
     void abort();
 
+    // Starts none of the jobs still queued; the running one ends as usual and the
+    // batch ends with it. For a jobEnded handler whose later jobs cannot succeed.
+    void dropPendingJobs();
+
     // Maps an input size to the watchdog interval in milliseconds, so that
     // tests need not wait a quarter of an hour.
     void setStallBudget(std::function<int(qint64)> budgetMilliseconds);

@@ -1,6 +1,7 @@
 // Joins the pending split runs one after another, then hands over to the video stage.
 #include "ui/mainwindow.h"
 
+#include "join/casetwins.h"
 #include "join/concatenate.h"
 #include "ui/runprogress.h"
 
@@ -13,6 +14,9 @@ void MainWindow::startConcatenation()
     qDebug() << "MainWindow::startConcatenation() - Kick off sequence to concatenate all the split camera files";
     if (stopGuard.isStopping())
         return;
+    // Nothing more is joined in a folder that is gone or was replaced.
+    if (!pendingRuns.isEmpty() && !folderStillReadable())
+        pendingRuns.clear();
     if (pendingRuns.isEmpty()) {
         qDebug() << "No more split file lists to process => moving on";
         disposeOfConcatenator();
@@ -39,6 +43,19 @@ void MainWindow::startConcatenation()
             updateLog(QStringLiteral("Skipping unrecognised group for camera ") + camera + QLatin1Char('\n'));
         }
         ++failureCount;
+        startConcatenation();
+        return;
+    }
+
+    // Joined, they would interleave two recordings into one file, and then be deleted.
+    const QStringList twoRecordings = differentRecordingsByCase(directoryPath(), currentRun);
+    if (!twoRecordings.isEmpty()) {
+        updateLog(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+                  + QStringLiteral(" has two different recordings under names that differ only by case (")
+                  + twoRecordings.join(QStringLiteral(", ")) + QStringLiteral(") - nothing was joined or deleted\n"));
+        ++failureCount;
+        // Any file of that name is from before and holds neither recording alone.
+        failedJoins << name;
         startConcatenation();
         return;
     }

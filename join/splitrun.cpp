@@ -1,5 +1,6 @@
 #include "join/splitrun.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -113,4 +114,24 @@ QString joinedFileName(const SplitRun &run)
     if (run.files.isEmpty() || run.run.isEmpty() || run.camera < 0)
         return QString();
     return QStringLiteral("cam%1_%2.ts").arg(QString::number(run.camera), run.run);
+}
+
+QList<QStringList> namesDifferingOnlyInCase(const SplitRun &run)
+{
+    QList<QStringList> groups;
+    QHash<QString, int> groupByFoldedName;
+    for (const QString &name : run.files) {
+        const QString folded = name.toCaseFolded();
+        const auto group = groupByFoldedName.constFind(folded);
+        if (group == groupByFoldedName.constEnd()) {
+            groupByFoldedName.insert(folded, groups.size());
+            groups.append({name});
+        } else {
+            groups[group.value()].append(name);
+        }
+    }
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [](const QStringList &group) { return group.size() < 2; }),
+                 groups.end());
+    return groups;
 }

@@ -42,3 +42,8 @@ QList<SplitRun> groupSplitFiles(const QStringList &fileNames,
 
 // Empty when the run cannot be named, for example when all its segments are empty.
 QString joinedFileName(const SplitRun &run);
+
+// The run's segment names that differ from each other only in letter case, one
+// list per spelling that has more than one. A folder put together from two
+// cards may hold two different recordings that way; only their bytes tell.
+QList<QStringList> namesDifferingOnlyInCase(const SplitRun &run);

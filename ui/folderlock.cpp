@@ -2,28 +2,19 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include <QCryptographicHash>
+#include "ui/userfolder.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace {
 
-// Beside the user's other caches rather than on the card, which may be read-only.
-QString lockFolderPath()
+// Named by what the folder is, not by a path to it: a bind mount, a link or
+// another drive letter leads to the same lock.
+QString lockFileName(const FolderIdentity &folder)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/velmor");
-}
-
-QString lockFileName(QString canonicalFolder)
-{
-#ifdef Q_OS_WIN
-    // Two spellings of one folder differ only in case there.
-    canonicalFolder = canonicalFolder.toLower();
-#endif
-    return QString::fromLatin1(QCryptographicHash::hash(canonicalFolder.toUtf8(), QCryptographicHash::Sha1).toHex())
-        + QStringLiteral(".lock");
+    return QStringLiteral("folder-%1-%2.lock")
+        .arg(QString::number(folder.volume(), 16), QString::number(folder.file(), 16));
 }
 
 } // namespace
@@ -31,13 +22,18 @@ QString lockFileName(QString canonicalFolder)
 bool MainWindow::lockFolder()
 {
     const QString folder = ui->lineEdit->text();
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
     // A folder that is not there is reported by the run itself.
-    if (canonical.isEmpty())
+    if (!runFolder.isValid())
         return true;
-    const QString lockDir = lockFolderPath();
+    // Beside the user's other caches rather than on the card, which may be read-only.
+    const UserFolder cache = userFolder(QStandardPaths::GenericCacheLocation);
+    const QString lockDir = cache.path + QStringLiteral("/velmor");
+    if (cache.fellBack) {
+        updateLog(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+                  + lockDir + QStringLiteral(" instead.\n"));
+    }
     QDir().mkpath(lockDir);
-    auto lock = std::make_unique<QLockFile>(lockDir + QLatin1Char('/') + lockFileName(canonical));
+    auto lock = std::make_unique<QLockFile>(lockDir + QLatin1Char('/') + lockFileName(runFolder));
     // Held only as long as its process lives: a lock left by a crash is taken over
     // at once, and one held by a live run is never taken however long it runs.
     lock->setStaleLockTime(0);

@@ -1,6 +1,7 @@
 #include "ui/folderpaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -30,4 +31,13 @@ QStringList folderEntries(const QString &folder, const QStringList &patterns)
 QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension)
 {
     return prefix + QFileInfo(fileName).baseName() + extension;
+}
+
+FolderIdentity identityOfFolder(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    return FolderIdentity::of(std::filesystem::path(QDir::toNativeSeparators(folder).toStdWString()));
+#else
+    return FolderIdentity::of(std::filesystem::path(QFile::encodeName(folder).toStdString()));
+#endif
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/folderidentity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,3 +20,6 @@ QStringList folderEntries(const QString &folder, const QStringList &patterns);
 
 // An output beside its source: the source's name up to its first "." plus extension.
 QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension);
+
+// The identity of the folder that the folder field's text leads to.
+FolderIdentity identityOfFolder(const QString &folder);

@@ -72,6 +72,9 @@ void MainWindow::makeConnections()
     connect(this, &MainWindow::processingStarted, this, &MainWindow::directoryProcessingStarted);
     connect(&audioLauncher, &Launcher::launcherEnded, this, &MainWindow::directoryProcessingFinished);
     connect(this, &MainWindow::processingTerminated, this, &MainWindow::directoryProcessingFinished);
+    // After each job's own verdict: the jobs after it cannot succeed in a folder that is gone.
+    connect(&videoLauncher, &Launcher::jobEnded, this, [this] { dropJobsIfFolderLost(videoLauncher); });
+    connect(&audioLauncher, &Launcher::jobEnded, this, [this] { dropJobsIfFolderLost(audioLauncher); });
 }
 
 QString MainWindow::directoryPath() const

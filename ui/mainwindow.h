@@ -7,6 +7,7 @@
 #include "jobs/stopguard.h"
 #include "join/segmentstamp.h"
 #include "join/splitrun.h"
+#include "ui/folderidentity.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -122,8 +123,11 @@ private:
     bool segmentsStillAsJoined();
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
-    // False when the folder is gone or unreadable; logged and counted once a run.
+    // False when the folder is gone, unreadable or no longer the one the run
+    // started on (a card pulled out leaves an empty mount point); logged and counted once a run.
     bool folderStillReadable();
+    // Starts none of the launcher's queued jobs once the folder is gone.
+    void dropJobsIfFolderLost(Launcher &launcher);
     // Waits for the current join worker's thread, then deletes the worker.
     void disposeOfConcatenator();
     bool isRunning() const;
@@ -153,6 +157,8 @@ private:
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
     bool folderLossReported = false;
+    // What the folder was at Convert!: a new folder at the same path is not it.
+    FolderIdentity runFolder;
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
     int failureCount = 0;

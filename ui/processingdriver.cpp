@@ -41,6 +41,7 @@ void MainWindow::on_startButton_clicked()
     toolMissingReported = false;
     folderLossReported = false;
 
+    runFolder = identityOfFolder(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
     if (!folder.isDir() || !folder.isReadable()) {

@@ -1,6 +1,7 @@
 #include "ui/runlog.h"
 
 #include "jobs/toolversion.h"
+#include "ui/userfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,8 @@
 
 QString runLogFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
+    // Without a home folder this is the system's temporary folder, never the root.
+    return userFolder(QStandardPaths::AppLocalDataLocation).path + QStringLiteral("/logs");
 }
 
 QString runLogFileName(const QDateTime &started, const QString &folderName)

@@ -98,6 +98,8 @@ private slots:
     void abortFromHandler_data();
     void abortFromHandler();
     void runAgainUnderTheSamePosition();
+    void dropPendingJobsFromHandler_data();
+    void dropPendingJobsFromHandler();
     void abortInNestedLoop_data();
     void abortInNestedLoop();
     void standardInputIsClosed();
@@ -543,6 +545,42 @@ void TestLauncher::runAgainUnderTheSamePosition()
                           "jobStarted 1", "jobEnded 1", "launcherEnded"}));
     QCOMPARE(seen, QStringList({"0 first try failed", "0 second try ok", "1 next file ok"}));
     QVERIFY(!launcher.runAgain(shellJob(QStringLiteral("exit 0"), QStringLiteral("late.ts"))));
+}
+
+void TestLauncher::dropPendingJobsFromHandler_data()
+{
+    QTest::addColumn<QString>("firstProgram");
+
+    QTest::newRow("after a job that ran") << shell;
+    // Its next start is queued rather than made at once.
+    QTest::newRow("after a job that could not start") << missingProgram;
+}
+
+void TestLauncher::dropPendingJobsFromHandler()
+{
+    QFETCH(QString, firstProgram);
+
+    const QString marker = workDir.filePath(QStringLiteral("dropped-job-ran"));
+    QFile::remove(marker);
+    Launcher launcher;
+    record(launcher);
+    connect(&launcher, &Launcher::jobEnded, &launcher, &Launcher::dropPendingJobs);
+    QSignalSpy ended(&launcher, &Launcher::launcherEnded);
+
+    launcher.launchJobs({Job{firstProgram, {QStringLiteral("-c"), QStringLiteral("exit 0")}, QStringLiteral("in0.ts"), 0},
+                         shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("in1.ts"), 0, {marker})});
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    QStringList expected{"launcherStarted", "jobStarted 0", "jobEnded 0", "launcherEnded"};
+    if (firstProgram == missingProgram)
+        expected.insert(3, QStringLiteral("jobFailedToStart ") + missingProgram);
+    QCOMPARE(signalsIn(entries), expected);
+    QVERIFY(!QFile::exists(marker));
+
+    // The launcher is not stopped: the next batch runs.
+    launcher.launchJobs({shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("in2.ts"), 0, {marker})});
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 10000);
+    QVERIFY(QFile::exists(marker));
 }
 
 void TestLauncher::abortInNestedLoop_data()

@@ -79,6 +79,8 @@ private slots:
     void namesJoinedFile_data();
     void namesJoinedFile();
     void joinedNameIsNoSegment();
+    void findsNamesThatDifferOnlyInCase_data();
+    void findsNamesThatDifferOnlyInCase();
 };
 
 void TestSplitRun::groupsSegmentsIntoRuns_data()
@@ -238,6 +240,42 @@ void TestSplitRun::joinedNameIsNoSegment()
     const QString joined = joinedFileName(runs.first());
     QVERIFY(!joined.isEmpty());
     QVERIFY(groupSplitFiles({joined}, [](const QString &) { return wholeSize; }).isEmpty());
+}
+
+void TestSplitRun::findsNamesThatDifferOnlyInCase_data()
+{
+    QTest::addColumn<QStringList>("segments");
+    QTest::addColumn<QList<QStringList>>("expected"); // each in text order
+
+    QTest::newRow("one spelling") << QStringList{segment(0, "1", "0"), segment(0, "1", "1")}
+                                  << QList<QStringList>();
+    QTest::newRow("the same number written twice")
+        << QStringList{segment(0, "1", "5"), segment(0, "1", "05")} << QList<QStringList>();
+    QTest::newRow("two spellings of a whole run")
+        << QStringList{QStringLiteral("cam0_logger_1_0.ts"), QStringLiteral("CAM0_LOGGER_1_0.TS"),
+                       QStringLiteral("cam0_logger_1_1.ts"), QStringLiteral("CAM0_LOGGER_1_1.TS"),
+                       QStringLiteral("cam0_logger_1_2.ts")}
+        << QList<QStringList>{{QStringLiteral("CAM0_LOGGER_1_0.TS"), QStringLiteral("cam0_logger_1_0.ts")},
+                              {QStringLiteral("CAM0_LOGGER_1_1.TS"), QStringLiteral("cam0_logger_1_1.ts")}};
+    QTest::newRow("three spellings of one segment")
+        << QStringList{QStringLiteral("cam0_logger_1_0.ts"), QStringLiteral("Cam0_logger_1_0.ts"),
+                       QStringLiteral("CAM0_LOGGER_1_0.TS")}
+        << QList<QStringList>{{QStringLiteral("CAM0_LOGGER_1_0.TS"), QStringLiteral("Cam0_logger_1_0.ts"),
+                               QStringLiteral("cam0_logger_1_0.ts")}};
+}
+
+void TestSplitRun::findsNamesThatDifferOnlyInCase()
+{
+    QFETCH(QStringList, segments);
+    QFETCH(QList<QStringList>, expected);
+
+    const QList<SplitRun> runs = groupSplitFiles(segments, [](const QString &) { return wholeSize; });
+    QCOMPARE(runs.size(), 1);
+    QList<QStringList> groups = namesDifferingOnlyInCase(runs.first());
+    // Spellings of one number keep no defined order among themselves.
+    for (QStringList &group : groups)
+        group.sort();
+    QCOMPARE(groups, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSplitRun)

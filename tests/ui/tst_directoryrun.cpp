@@ -2,6 +2,7 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/scopedvariable.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
@@ -9,11 +10,54 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace runfixture;
 
 namespace {
 const QString hyphenLine = QStringLiteral("----------------------------------------------------------------------\n");
-}
+
+// One folder bind-mounted on another, in a mount namespace of this process's
+// own: the mount goes with the process, however the test ends.
+class BindMount
+{
+public:
+    BindMount(const QString &folder, const QString &mountPoint)
+        : mountPoint(QFile::encodeName(mountPoint))
+    {
+        if (unshare(CLONE_NEWNS) != 0) {
+            failure = QStringLiteral("unshare: ") + QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+        // Nothing mounted here may reach the namespace the process came from.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount(QFile::encodeName(folder).constData(), this->mountPoint.constData(), nullptr, MS_BIND, nullptr)
+                != 0) {
+            failure = QStringLiteral("mount: ") + QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+        mounted = true;
+    }
+    ~BindMount()
+    {
+        if (mounted)
+            umount2(mountPoint.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool mounted = false;
+    QString failure;
+
+private:
+    QByteArray mountPoint;
+};
+} // namespace
 
 class TestDirectoryRun : public QObject
 {
@@ -43,6 +87,9 @@ private slots:
     void twoWindowsOnOneFolder_data();
     void twoWindowsOnOneFolder();
     void lockThatCannotBeTakenIsNoted();
+    void noHomeFolder();
+    void folderGoneDuringConversion_data();
+    void folderGoneDuringConversion();
     void secondRunStartsClean();
 
 private:
@@ -465,6 +512,7 @@ void TestDirectoryRun::twoWindowsOnOneFolder_data()
     QTest::newRow("the same path") << "my card";
     QTest::newRow("with a trailing slash") << "my card/";
     QTest::newRow("through a symbolic link") << "link to card";
+    QTest::newRow("through a bind mount") << "card mounted again";
 }
 
 void TestDirectoryRun::twoWindowsOnOneFolder()
@@ -478,6 +526,14 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
     const QByteArray source(188 * 10, 'G');
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), source));
     QVERIFY(QFile::link(card, scratch->path() + QStringLiteral("/link to card")));
+    const QString mountPoint = scratch->path() + QStringLiteral("/card mounted again");
+    QVERIFY(QDir().mkpath(mountPoint));
+    std::unique_ptr<BindMount> bindMount;
+    if (secondPath == QLatin1String("card mounted again")) {
+        bindMount = std::make_unique<BindMount>(card, mountPoint);
+        if (!bindMount->mounted)
+            QSKIP(qPrintable(QStringLiteral("no bind mount can be made here: ") + bindMount->failure));
+    }
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Holds the first window's conversion until the second window has tried.
     useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
@@ -537,6 +593,104 @@ void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
              qPrintable(logOf(window)));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+}
+
+// Nothing of VELMOR's own may land at the root of the file system, which every user shares.
+void TestDirectoryRun::noHomeFolder()
+{
+    const bool rootCacheExisted = QFileInfo::exists(QStringLiteral("/.cache/velmor"));
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    const QString goFile = scratch->path() + QStringLiteral("/go");
+    // Holds the conversion until the lock has been looked for.
+    useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
+    const QString temporary = scratch->path() + QStringLiteral("/temporary");
+    QVERIFY(QDir().mkpath(temporary));
+    const QString lockDir = temporary + QStringLiteral("/velmor");
+
+    MainWindow window;
+    window.show();
+    {
+        const ScopedVariable home("HOME", QByteArray());
+        const ScopedVariable cache("XDG_CACHE_HOME", QByteArray());
+        const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary));
+        withPathPrepended(toolsDir, [&] {
+            child<QLineEdit>(window, "lineEdit")->setText(card);
+            child<QPushButton>(window, "startButton")->click();
+            QTRY_VERIFY(logOf(window).contains(QStringLiteral("Converting cam0_1.ts to mp4")));
+            QCOMPARE(QDir(lockDir).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);
+            QVERIFY(writeFile(goFile, ""));
+            QTRY_VERIFY(child<QPushButton>(window, "startButton")->isEnabled());
+        });
+    }
+
+    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+                                    + lockDir + QStringLiteral(" instead.\n")),
+             qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(QDir(lockDir).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
+    if (!rootCacheExisted)
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/.cache/velmor")));
+}
+
+void TestDirectoryRun::folderGoneDuringConversion_data()
+{
+    QTest::addColumn<bool>("toolWroteFirst");  // before the folder went
+    QTest::addColumn<bool>("emptyFolderLeft"); // at its path, as a pulled card leaves its mount point
+
+    QTest::newRow("moved before the tool wrote") << false << false;
+    QTest::newRow("moved after the tool wrote") << true << false;
+    QTest::newRow("an empty folder left in its place") << true << true;
+}
+
+// One pulled card is one event: the conversion in flight says why it failed, and
+// nothing more is tried in the folder that went.
+void TestDirectoryRun::folderGoneDuringConversion()
+{
+    QFETCH(bool, toolWroteFirst);
+    QFETCH(bool, emptyFolderLeft);
+
+    QMap<QString, QByteArray> sources;
+    for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "cam0_3.ts", "audio.raw"}) {
+        sources.insert(name, QByteArray(188 * 10, name.at(4).toLatin1()));
+        QVERIFY(writeFile(card + QLatin1Char('/') + name, sources.value(name)));
+    }
+    const QString moved = scratch->path() + QStringLiteral("/moved card");
+    const QString starts = scratch->path() + QStringLiteral("/conversions started");
+    const QString ready = scratch->path() + QStringLiteral("/ready");
+    const QString goFile = scratch->path() + QStringLiteral("/go");
+    const QString pause = QStringLiteral("touch %1\nwait-for %2").arg(ready, goFile);
+    useStandIn(fakeTool(QStringLiteral("append-pid %1\n").arg(starts)
+                        + (toolWroteFirst ? QStringLiteral("copy\n") + pause : pause + QStringLiteral("\ncopy"))));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] {
+        child<QLineEdit>(window, "lineEdit")->setText(card);
+        child<QPushButton>(window, "startButton")->click();
+        QTRY_VERIFY(QFile::exists(ready));
+        QVERIFY(QDir().rename(card, moved));
+        if (emptyFolderLeft)
+            QVERIFY(QDir().mkdir(card));
+        QVERIFY(writeFile(goFile, ""));
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(window, "startButton")->isEnabled(), 120000);
+    });
+
+    const QString log = logOf(window);
+    QVERIFY2(log.endsWith(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
+                                         "Converting cam0_1.ts to mp4\n"
+                                         "Failed to convert cam0_1.ts - its source is gone (card pulled out or folder moved?), so its output was discarded\n"
+                                         "ERROR: the folder ") + card
+                          + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
+                                           "\nProcessing completed with errors\n")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("2 Failures!"));
+    // One line for each conversion the tool was started for.
+    QCOMPARE(readFile(starts).trimmed().split('\n').size(), 1);
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+        QCOMPARE(readFile(moved + QLatin1Char('/') + source.key()), source.value());
+    QCOMPARE(QDir(moved).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
+    if (emptyFolderLeft)
+        QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestDirectoryRun::secondRunStartsClean()

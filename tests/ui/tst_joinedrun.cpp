@@ -93,7 +93,10 @@ private slots:
     void growingSegmentIsKept();
     void recorderHoldingLastSegmentKeepsIt();
     void futureDatedSegmentsAreRemovedAtOnce();
+    void folderMovedWhileAsked_data();
     void folderMovedWhileAsked();
+    void namesThatDifferOnlyInCase_data();
+    void namesThatDifferOnlyInCase();
 
 private:
     // True where the system answers whether a file has a writer; false on a file
@@ -497,8 +500,22 @@ void TestJoinedRun::futureDatedSegmentsAreRemovedAtOnce()
         QVERIFY2(quietWaits.count >= 2, "without word from the system, each run's segments are watched for quiet");
 }
 
+void TestJoinedRun::folderMovedWhileAsked_data()
+{
+    QTest::addColumn<bool>("emptyFolderLeft"); // as a card unmounted leaves its mount point
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("moved, Yes") << false << int(QMessageBox::Yes);
+    QTest::newRow("moved, No") << false << int(QMessageBox::No);
+    QTest::newRow("an empty folder in its place, Yes") << true << int(QMessageBox::Yes);
+    QTest::newRow("an empty folder in its place, No") << true << int(QMessageBox::No);
+}
+
 void TestJoinedRun::folderMovedWhileAsked()
 {
+    QFETCH(bool, emptyFolderLeft);
+    QFETCH(int, answer);
+
     const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"};
     makeRun(2.0, segments);
     QVERIFY(makeRawAudio(path("audio.raw"), 0.5));
@@ -506,21 +523,102 @@ void TestJoinedRun::folderMovedWhileAsked()
 
     MainWindow window;
     window.show();
-    ModalBoxAnswerer answerer({QMessageBox::Yes});
-    answerer.beforeAnswer = [&](QMessageBox *) { QVERIFY(QDir().rename(card, moved)); };
+    ModalBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+    answerer.beforeAnswer = [&](QMessageBox *) {
+        QVERIFY(QDir().rename(card, moved));
+        if (emptyFolderLeft)
+            QVERIFY(QDir().mkdir(card));
+    };
     RUN_FOLDER(window, card);
 
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(answerer.seen.first().title, QStringLiteral("Remove Original Segments"));
+    const QString folderError = QStringLiteral("ERROR: the folder ") + card
+        + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n");
+    const QString keeping = QStringLiteral("Keeping original segments\n");
+    // A Yes looks at the folder before it deletes anything; a No leaves it to the next stage.
+    const QString ending = answer == QMessageBox::Yes ? folderError + keeping : keeping + folderError;
     const QString log = logOf(window);
-    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + path("cam0_12.ts") + QStringLiteral("\n"
-                          "ERROR: the folder ") + card + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
-                          "Keeping original segments\n"
-                          "\nProcessing completed with errors\n")), qPrintable(log));
+    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + path("cam0_12.ts") + QStringLiteral("\n")
+                          + ending + QStringLiteral("\nProcessing completed with errors\n")),
+             qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QStringList files = QDir(moved).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, QStringList({"audio.raw", "cam0_12.ts"}) + segments);
+}
+
+void TestJoinedRun::namesThatDifferOnlyInCase_data()
+{
+    QTest::addColumn<QString>("upperCase"); // what the upper-case names hold
+    QTest::addColumn<QString>("pair");      // named by the ERROR line; empty when there is none
+
+    QTest::newRow("the same recording twice") << "copies" << QString();
+    QTest::newRow("another recording") << "another recording"
+                                       << "CAM0_LOGGER_1_0.TS, cam0_logger_1_0.ts";
+    QTest::newRow("the same size, one byte apart") << "copies, the last one byte apart"
+                                                   << "CAM0_LOGGER_1_2.TS, cam0_logger_1_2.ts";
+}
+
+// Two cards copied into one folder, or a unit that changed the case of its names.
+void TestJoinedRun::namesThatDifferOnlyInCase()
+{
+    QFETCH(QString, upperCase);
+    QFETCH(QString, pair);
+
+    const QStringList lower{"cam0_logger_1_0.ts", "cam0_logger_1_1.ts", "cam0_logger_1_2.ts"};
+    const QStringList upper{"CAM0_LOGGER_1_0.TS", "CAM0_LOGGER_1_1.TS", "CAM0_LOGGER_1_2.TS"};
+    makeRun(3.0, lower);
+    if (upperCase == QLatin1String("another recording")) {
+        makeRun(2.0, upper);
+    } else {
+        for (int i = 0; i < lower.size(); ++i)
+            QVERIFY(QFile::copy(path(lower.at(i)), path(upper.at(i))));
+    }
+    if (upperCase.endsWith(QLatin1String("one byte apart"))) {
+        QByteArray bytes = readFile(path(upper.last()));
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x01);
+        QVERIFY(writeFile(path(upper.last()), bytes));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : lower + upper)
+        before.insert(name, readFile(path(name)));
+
+    MainWindow window;
+    window.show();
+    ModalBoxAnswerer answerer({QMessageBox::Yes});
+    RUN_FOLDER(window, card);
+
+    const QString log = logOf(window);
+    const QString processing = QStringLiteral("\nProcessing camera 0, run 1 (6 segments)\n");
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    if (pair.isEmpty()) {
+        // One recording under two names: joined as any duplicate is, and removed only on a Yes.
+        QVERIFY2(log.contains(processing), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("WARNING: camera 0 run 1 has 3 duplicate segment(s). ")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("different recordings")));
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().text, problemQuestion(0, "1", 6, "3 duplicate segment(s)"));
+        qint64 segmentBytes = 0;
+        for (const QByteArray &bytes : before)
+            segmentBytes += bytes.size();
+        QCOMPARE(QFileInfo(path("cam0_1.ts")).size(), segmentBytes);
+        QVERIFY(QFile::exists(path("cam0_1.mp4")));
+        return;
+    }
+    for (auto segment = before.cbegin(); segment != before.cend(); ++segment)
+        QCOMPARE(readFile(path(segment.key())), segment.value());
+    QVERIFY2(log.endsWith(QStringLiteral("Found 1 camera recording(s) to join\n") + processing
+                          + QStringLiteral("ERROR: camera 0 run 1 has two different recordings under names that differ only by case (")
+                          + pair + QStringLiteral(") - nothing was joined or deleted\n"
+                                                  "\nProcessing completed with errors\n")),
+             qPrintable(log));
+    QCOMPARE(answerer.seen.size(), 0);
+    QStringList files = QDir(card).entryList(QDir::Files);
+    files.sort();
+    QStringList expected = before.keys();
+    expected.sort();
+    QCOMPARE(files, expected);
 }
 
 QTEST_MAIN(TestJoinedRun)

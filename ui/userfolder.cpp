@@ -1,0 +1,32 @@
+#include "ui/userfolder.h"
+
+#include <QDir>
+
+namespace {
+
+bool liesIn(const QString &path, const QString &folder)
+{
+    QString prefix = QDir::cleanPath(folder);
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    return (QDir::cleanPath(path) + QLatin1Char('/')).startsWith(prefix);
+}
+
+bool isRoot(const QString &path)
+{
+    return path.isEmpty() || QDir(path).isRoot();
+}
+
+} // namespace
+
+UserFolder chooseUserFolder(const QString &location, const QString &home, const QString &temporary)
+{
+    if (isRoot(location) || (isRoot(home) && liesIn(location, home)))
+        return UserFolder{QDir::cleanPath(temporary), true};
+    return UserFolder{location, false};
+}
+
+UserFolder userFolder(QStandardPaths::StandardLocation location)
+{
+    return chooseUserFolder(QStandardPaths::writableLocation(location), QDir::homePath(), QDir::tempPath());
+}
