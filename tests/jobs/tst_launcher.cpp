@@ -307,16 +307,12 @@ void TestLauncher::programThatCannotStart()
     launcher.launchJobs(jobs);
 
     QVERIFY(ended.wait());
-    // Each failure is reported before the next job starts: that start is deferred.
+    // However the platform reports it, a failed start comes after the job's start
+    // and before its end, and the next job starts only after that end.
     QStringList expected{"launcherStarted"};
-    for (int i = 0; i < 3; ++i) {
-        const QStringList ending{"jobEnded " + QString::number(i), "jobFailedToStart " + program};
-        const QString started = "jobStarted " + QString::number(i);
-        if (refusedInsideStart)
-            expected << ending.at(1) << ending.at(0) << started;
-        else
-            expected << started << ending;
-    }
+    for (int i = 0; i < 3; ++i)
+        expected << "jobStarted " + QString::number(i) << "jobFailedToStart " + program
+                 << "jobEnded " + QString::number(i);
     expected << "launcherEnded";
     QCOMPARE(signalsIn(entries), expected);
     QVERIFY(!ended.wait(300));
@@ -339,10 +335,10 @@ void TestLauncher::batchHandedOverWhileBusy_data()
                                 << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "launcherStarted",
                                                 "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                                                 "launcherEnded"});
-    QTest::newRow("start after a failed one pending")
+    QTest::newRow("failed start being reported")
         << missingProgram << QStringList() << "jobFailedToStart " + missingProgram
-        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobFailedToStart " + missingProgram,
-                        "launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1", "jobEnded 1",
+        << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram, "launcherStarted",
+                        "jobEnded 0", "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                         "launcherEnded"});
 }
 
@@ -482,9 +478,9 @@ void TestLauncher::abortFromHandler_data()
                                 << QStringList({"launcherStarted", "jobStarted 0"});
     QTest::newRow("jobEnded") << shell << QStringList({"-c", "exit 0"}) << qint64(0)
                               << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"});
-    QTest::newRow("jobFailedToStart, with the next start queued")
+    QTest::newRow("jobFailedToStart, before its job's end")
         << missingProgram << QStringList() << qint64(0)
-        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobFailedToStart " + missingProgram});
+        << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram});
     QTest::newRow("jobTimedOut") << shell << sleeper << qint64(1)
                                  << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"});
 }

@@ -302,7 +302,19 @@ void TestDirectoryRun::missingToolIsReportedOncePerRun()
     window.show();
     for (int run = 0; run < 2; ++run) {
         ModalBoxAnswerer answerer({QMessageBox::Ok});
+        QString logWhileBoxOpen;
+        QString statusWhileBoxOpen;
+        answerer.beforeAnswer = [&](QMessageBox *) {
+            logWhileBoxOpen = logOf(window);
+            statusWhileBoxOpen = statusOf(window);
+        };
         withPath({toolsDir}, [&] { RUN_FOLDER(window, card); });
+
+        // The box holds the run, and the log tells the story in order.
+        QCOMPARE(statusWhileBoxOpen, QStringLiteral("Running"));
+        QVERIFY2(logWhileBoxOpen.endsWith(QStringLiteral("Converting cam0_1.ts to mp4\n\nERROR: could not run ffmpeg")
+                                          + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n")),
+                 qPrintable(logWhileBoxOpen));
 
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("Cannot Run ffmpeg"));
