@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.sh"
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine64 xvfb xauth fonts-dejavu-core
-    zip unzip ccache imagemagick
+    zip unzip ccache imagemagick xdotool
     dpkg-dev xz-utils
 )
 missing=()
