@@ -16,7 +16,7 @@ wine_environment
 export WINEQT_QPA_PLATFORM=offscreen
 # Without a display Wine would remember "no driver" for later windowed programs.
 unset DISPLAY
-wineboot -i > /dev/null 2>&1
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
 cd "$build"
 status=0
 nice -n 5 ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
