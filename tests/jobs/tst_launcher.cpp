@@ -252,14 +252,21 @@ void TestLauncher::jobTrace_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("returnedData");
 
+    // The tool's text is passed on as it came: on Windows its lines end in CR LF.
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
     QTest::newRow("standard output")
-        << standIn() << QStringList({"-script", "stdout out"}) << tracedCall("stdout out") << 0 << "out\n";
+        << standIn() << QStringList({"-script", "stdout out"}) << tracedCall("stdout out") << 0 << "out" + lineEnd;
     QTest::newRow("standard error only, non-zero exit")
         << standIn() << QStringList({"-script", "stderr err\nexit 3"}) << tracedCall(R"(stderr err\nexit 3)") << 3
-        << "err\n";
+        << "err" + lineEnd;
     QTest::newRow("both channels merged, several lines")
         << standIn() << QStringList({"-script", "stdout one\nstderr two\nstdout three"})
-        << tracedCall(R"(stdout one\nstderr two\nstdout three)") << 0 << "one\ntwo\nthree\n";
+        << tracedCall(R"(stdout one\nstderr two\nstdout three)") << 0
+        << "one" + lineEnd + "two" + lineEnd + "three" + lineEnd;
 }
 
 void TestLauncher::jobTrace()
@@ -373,7 +380,8 @@ void TestLauncher::batchHandedOverWhileBusy()
 
     launcher.launchJobs({Job{program, arguments, QStringLiteral("a0.ts"), 0}});
 
-    QTRY_COMPARE(signalsIn(entries), expected);
+    // Three processes one after another; under Wine each takes its time to start.
+    QTRY_COMPARE_WITH_TIMEOUT(signalsIn(entries), expected, 30000);
 }
 
 void TestLauncher::watchdog_data()
@@ -420,7 +428,8 @@ void TestLauncher::watchdog()
 
 void TestLauncher::lateWatchdogDoesNothing()
 {
-    constexpr int budget = 500;
+    // Long enough for a quick job to end well within it, also under Wine.
+    constexpr int budget = 3000;
     Launcher launcher;
     launcher.setStallBudget([](qint64) { return budget; });
     record(launcher);
@@ -440,7 +449,7 @@ void TestLauncher::lateWatchdogDoesNothing()
     launcher.launchJobs({toolJob(QStringLiteral("exit 0"), QStringLiteral("quick.ts"), 1),
                          toolJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
 
-    QVERIFY(ended.wait());
+    QVERIFY(ended.wait(30000));
     QCOMPARE(signalsIn(entries), QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1",
                                               "jobEnded 1", "launcherEnded"}));
     for (const QString &trace : tracesIn(entries))

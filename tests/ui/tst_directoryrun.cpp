@@ -372,7 +372,8 @@ void TestDirectoryRun::outputsAreJudged()
 
     MainWindow window;
     window.show();
-    window.videoLauncher.setStallBudget([](qint64) { return 500; });
+    // Short enough for the stalled row, long enough for a quick tool to start and end under Wine.
+    window.videoLauncher.setStallBudget([](qint64) { return 5000; });
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
 
     const QString log = logOf(window);
