@@ -290,7 +290,9 @@ void TestCloseRun::closeAndQuit()
     QCOMPARE(helper.exitCode(), 0);
     QStringList seen;
     QByteArray closedWhile;
-    for (const QByteArray &line : helper.readAllStandardOutput().split('\n')) {
+    // On Windows the helper's lines end in CR LF.
+    for (const QByteArray &rawLine : helper.readAllStandardOutput().split('\n')) {
+        const QByteArray line = rawLine.trimmed();
         if (line.startsWith("box: "))
             seen << QString::fromUtf8(line.mid(5));
         else if (line.startsWith("close: "))

@@ -13,7 +13,7 @@ work="$(mktemp -d -t velmor-windows-shot.XXXXXX)"
 display_number=97
 cleanup() {
     [ -n "${velmor_pid:-}" ] && kill "$velmor_pid" 2> /dev/null || true
-    WINEPREFIX="$windows_cache/wine-prefix" wineserver -k 2> /dev/null || true
+    WINEPREFIX="$windows_cache/wine-prefix-desktop" wineserver -k 2> /dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null || true
     rm -rf "$work"
 }
@@ -35,13 +35,15 @@ ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25" -t 6 -c:
 ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=300:sample_rate=16000" -t 8 \
     -f s16le -ar 16000 -ac 1 "$card/audio1.raw"
 
-export WINEPREFIX="$windows_cache/wine-prefix" WINEDEBUG=-all
-# A Wine session started without a display keeps "no driver": start afresh.
+# A prefix of its own: a Wine session started without a display (the offscreen
+# suite's) keeps "no driver" for later windowed programs.
+export WINEPREFIX="$windows_cache/wine-prefix-desktop" WINEDEBUG=-all
 wineserver -k 2> /dev/null || true
 Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display_number"
 sleep 2
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
 (cd "$app" && exec wine ./velmor.exe) > "$work/velmor.log" 2>&1 &
 velmor_pid=$!
 
