@@ -2,13 +2,13 @@
 # Makes docs/velmor-windows.png: the unzipped Windows package's velmor.exe under
 # Wine on a virtual screen converts a small card through its window, with the
 # ffmpeg.exe beside it, driven by xdotool as a user would (Browse, type the
-# folder, Select Folder, tick Fully Automatic, Convert!).
+# folder, Open, tick Fully Automatic, Convert!).
 # Usage: tools/windows/screenshot.sh velmor-2.1.0-win64.zip
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 zip_file="$(realpath "$1")"
-image="$velmor_root/docs/velmor-windows.png"
+image="${VELMOR_SHOT_IMAGE:-$velmor_root/docs/velmor-windows.png}"
 work="$(mktemp -d -t velmor-windows-shot.XXXXXX)"
 display_number=97
 cleanup() {
@@ -54,25 +54,32 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 [ -n "$window" ] || { echo "the window did not come up" >&2; cat "$work/velmor.log" >&2; exit 1; }
-sleep 2
-xdotool windowmove "$window" 40 40
-sleep 1
+sleep 3
 
-click() { # at x y of the window's client area
-    xdotool mousemove --window "$window" "$1" "$2" click 1
+# Positions within the window and the folder dialog as Wine draws them on a screen without a window manager.
+click() { # window, then x y inside it
+    xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 1
 }
-click 349 185        # Browse (the form puts it at 300,150 below the 22-pixel menu bar)
+click "$window" 348 169     # Browse
+dialog=""
+for _ in $(seq 30); do
+    dialog="$(xdotool search --name '^Open Directory$' 2> /dev/null | head -n1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.5
+done
+[ -n "$dialog" ] || { echo "the folder dialog did not come up" >&2; exit 1; }
+sleep 2
+# The dialog opens with the keyboard in its file name field.
+xdotool type --delay 20 "$(winepath_of "$card")"
+xdotool key Return          # into the folder
 sleep 3
-xdotool type --delay 30 "$(winepath_of "$card")"
-xdotool key Return
-sleep 2
-xdotool key Return   # Select Folder
-sleep 2
-click 30 223         # Fully Automatic
-click 349 215        # Convert!
+xdotool key Return          # and choose it
+click "$window" 29 207      # Fully Automatic
+click "$window" 348 199     # Convert!
 sleep "${VELMOR_SHOT_WAIT:-60}"
 
 mkdir -p "$(dirname "$image")"
-import -window root -crop 470x700+30+20 +repage "$image"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" +repage "$image"
 echo "Wrote $image"
