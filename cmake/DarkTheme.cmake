@@ -9,7 +9,8 @@ if(VELMOR_PYTHON_ON_PATH)
     list(APPEND VELMOR_PYTHON_CANDIDATES "${VELMOR_PYTHON_ON_PATH}")
 endif()
 # A virtualenv or pyenv python on PATH does not see the distribution's packages.
-if(UNIX AND EXISTS "/usr/bin/python3")
+# The build machine decides, also when it builds for another system.
+if(CMAKE_HOST_UNIX AND EXISTS "/usr/bin/python3")
     list(APPEND VELMOR_PYTHON_CANDIDATES "/usr/bin/python3")
 endif()
 

@@ -25,6 +25,11 @@ public:
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&process, &QProcess::started, &process, [this] { started = true; });
+        // Where start() itself reports the failure, no later signal would end the wait.
+        QObject::connect(&process, &QProcess::errorOccurred, &process, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                failedToStart = true;
+        });
         QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                          &process, [this] { finished = true; });
     }
@@ -60,6 +65,8 @@ private:
     {
         if (reached)
             return true;
+        if (failedToStart)
+            return false;
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
@@ -77,6 +84,7 @@ private:
     const StopGuard *const stop;
     bool started = false;
     bool finished = false;
+    bool failedToStart = false;
     QProcess process;
 };
 

@@ -100,7 +100,7 @@ bool Launcher::startNextJob()
 {
     // A process that has stopped but is still held is inside its end reaction,
     // whose handlers may hand over a batch: that is not the moment to start.
-    if (jobQueue.isEmpty() || process || nextStartQueued) {
+    if (jobQueue.isEmpty() || process) {
         qDebug() << "Empty queue or running process - >nothing to start";
         return false;
     }
@@ -114,23 +114,23 @@ bool Launcher::startNextJob()
     // A tool that stops to ask a question reads an end of input instead of waiting for ever.
     process->setStandardInputFile(QProcess::nullDevice());
     QProcess *const current = process;
+    // A start can fail inside start() itself (Qt on Windows) or later, from the
+    // event loop. Either way the failure is reported later, once nothing of the
+    // process is on the stack: a handler may open a box whose nested loop deletes
+    // it. The tool's trouble comes first, then the job's end, on every platform.
     connect(current, &QProcess::errorOccurred, this, [this, current](QProcess::ProcessError error) {
-        const ProcessUse use(*this);
-        if (error != QProcess::FailedToStart)
-            return;
-        emit jobFailedToStart(current->program());
-        // Some refusals come from inside start() without any change of state,
-        // so no end would follow for this job.
-        if (process == current && current->state() == QProcess::NotRunning)
-            endJob(true);
+        if (error == QProcess::FailedToStart && current->state() == QProcess::NotRunning)
+            endUnstartedJob(current);
     });
     connect(current, &QProcess::stateChanged, this,
-            [this, hasRun = false](QProcess::ProcessState state) mutable {
+            [this, current, hasRun = false](QProcess::ProcessState state) mutable {
                 const ProcessUse use(*this);
                 if (state == QProcess::Running)
                     hasRun = true;
+                else if (state == QProcess::NotRunning && hasRun)
+                    endJob();
                 else if (state == QProcess::NotRunning)
-                    endJob(!hasRun);
+                    endUnstartedJob(current);
             });
 
     if (job.inputSize > 0) {
@@ -144,10 +144,12 @@ bool Launcher::startNextJob()
     }
 
     qDebug() << "Starting Process" << job.program << "with arguments" << job.arguments;
-    const ProcessUse use(*this);
-    current->start(job.program, job.arguments, QIODevice::ReadWrite);
-    // Where a failed start is reported inside start(), this job has already
-    // ended by now; no member may be touched from here on.
+    {
+        const ProcessUse use(*this);
+        current->start(job.program, job.arguments, QIODevice::ReadWrite);
+    }
+    // The handlers may run the event loop, and with it this job's end; no
+    // member may be touched from here on.
     emit jobStarted(position);
     return true;
 }
@@ -158,7 +160,27 @@ void Launcher::continueBatch()
         emit launcherEnded();
 }
 
-void Launcher::endJob(bool failedToStart)
+void Launcher::endUnstartedJob(QProcess *unstarted)
+{
+    // Both the state change and the error may tell of the same failed start.
+    if (unstartedEndPending)
+        return;
+    unstartedEndPending = true;
+    QMetaObject::invokeMethod(this, [this, unstarted] {
+        unstartedEndPending = false;
+        if (stopped || process != unstarted)
+            return;
+        if (unstarted->error() == QProcess::FailedToStart)
+            emit jobFailedToStart(unstarted->program());
+        // The tool-missing box holds the batch: the job ends once it is answered.
+        if (stopped || process != unstarted)
+            return;
+        const ProcessUse use(*this);
+        endJob();
+    }, Qt::QueuedConnection);
+}
+
+void Launcher::endJob()
 {
     qDebug() << "Process" << process->program() << "with arguments" << process->arguments() << "done";
     qDebug() << "Exit code is:" << process->exitCode();
@@ -170,19 +192,7 @@ void Launcher::endJob(bool failedToStart)
     ++jobIndex;
     process->deleteLater();
     process = nullptr;
-
-    if (!failedToStart) {
-        continueBatch();
-        return;
-    }
-    // Some platforms report a failed start inside start() itself; starting the
-    // next job from there would nest one level deeper for every job that fails.
-    nextStartQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        nextStartQueued = false;
-        if (!stopped)
-            continueBatch();
-    }, Qt::QueuedConnection);
+    continueBatch();
 }
 
 void Launcher::killStalled(QProcess *stalled, const QString &inputFile)

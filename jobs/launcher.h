@@ -57,7 +57,9 @@ private:
 
     bool startNextJob();
     void continueBatch();
-    void endJob(bool failedToStart);
+    // Ends, from the event loop, a job whose process never ran.
+    void endUnstartedJob(QProcess *unstarted);
+    void endJob();
     void killStalled(QProcess *stalled, const QString &inputFile);
     QString keepEndedResult();
     void releaseAbortedProcess();
@@ -66,7 +68,7 @@ private:
     QProcess *process = nullptr;
     int jobIndex = 0;
     std::function<int(qint64)> stallBudget;
-    bool nextStartQueued = false;
+    bool unstartedEndPending = false;
     bool stopped = false;
     QString endedOutput;
     bool endedNonZero = false;

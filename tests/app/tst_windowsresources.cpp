@@ -1,11 +1,17 @@
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
-// Compiles app/velmor.rc with MinGW's resource compiler into a .res file and
-// reads the result back, so that the icon group and the version record that
-// the Windows shell shows are checked on any build host.
+#ifdef Q_OS_WIN
+#include "executableresources.h"
+#endif
+
+// Checks the icon group and the version record that the Windows shell shows.
+// On Windows they are read from the built velmor.exe; on any other build host
+// app/velmor.rc is compiled with MinGW's resource compiler into a .res file,
+// which is read back.
 
 namespace {
 
@@ -265,6 +271,12 @@ private slots:
     void iconImage();
 
 private:
+#ifdef Q_OS_WIN
+    void loadFromExecutable();
+#else
+    void loadFromCompiledScript();
+#endif
+
     QTemporaryDir m_scratch;
     QVector<ResEntry> m_entries;
     VersionNode m_version;
@@ -272,6 +284,50 @@ private:
 };
 
 void TestWindowsResources::initTestCase()
+{
+#ifdef Q_OS_WIN
+    loadFromExecutable();
+#else
+    loadFromCompiledScript();
+#endif
+    if (QTest::currentTestFailed())
+        return;
+
+    bool ok = false;
+    QVector<const ResEntry *> versions;
+    QVector<const ResEntry *> groups;
+    for (const ResEntry &entry : qAsConst(m_entries)) {
+        if (entry.typeId == RT_VERSION)
+            versions.append(&entry);
+        else if (entry.typeId == RT_GROUP_ICON)
+            groups.append(&entry);
+    }
+
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(versions.first()->nameId, 1u);
+    m_version = parseVersionRecord(versions.first()->data, &ok);
+    QVERIFY2(ok, "malformed version record");
+    QCOMPARE(m_version.key, QStringLiteral("VS_VERSION_INFO"));
+
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups.first()->name, QStringLiteral("IDI_ICON1"));
+    m_icons = parseIconGroup(groups.first()->data, &ok);
+    QVERIFY2(ok, "malformed icon group");
+}
+
+#ifdef Q_OS_WIN
+void TestWindowsResources::loadFromExecutable()
+{
+    const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/" VELMOR_EXE_FROM_TEST);
+    bool ok = false;
+    const QVector<ExecutableResource> resources =
+        executableResources(executable, {RT_ICON, RT_GROUP_ICON, RT_VERSION}, &ok);
+    QVERIFY2(ok, qPrintable(executable));
+    for (const ExecutableResource &resource : resources)
+        m_entries.append(ResEntry{resource.typeId, resource.nameId, resource.name, resource.data});
+}
+#else
+void TestWindowsResources::loadFromCompiledScript()
 {
     QVERIFY2(qstrlen(VELMOR_WINDRES) > 0,
              "x86_64-w64-mingw32-windres not found: install binutils-mingw-w64-x86-64 and run cmake again");
@@ -305,27 +361,8 @@ void TestWindowsResources::initTestCase()
     bool ok = false;
     m_entries = parseRes(res.readAll(), &ok);
     QVERIFY2(ok, "malformed .res file");
-
-    QVector<const ResEntry *> versions;
-    QVector<const ResEntry *> groups;
-    for (const ResEntry &entry : qAsConst(m_entries)) {
-        if (entry.typeId == RT_VERSION)
-            versions.append(&entry);
-        else if (entry.typeId == RT_GROUP_ICON)
-            groups.append(&entry);
-    }
-
-    QCOMPARE(versions.size(), 1);
-    QCOMPARE(versions.first()->nameId, 1u);
-    m_version = parseVersionRecord(versions.first()->data, &ok);
-    QVERIFY2(ok, "malformed version record");
-    QCOMPARE(m_version.key, QStringLiteral("VS_VERSION_INFO"));
-
-    QCOMPARE(groups.size(), 1);
-    QCOMPARE(groups.first()->name, QStringLiteral("IDI_ICON1"));
-    m_icons = parseIconGroup(groups.first()->data, &ok);
-    QVERIFY2(ok, "malformed icon group");
 }
+#endif
 
 void TestWindowsResources::versionFixedField_data()
 {

@@ -136,7 +136,8 @@ void TestProbeDuration::probeRunningTooLongIsKilled()
     const QString pidFile = dir.filePath("pid");
     QVERIFY(!installStandInTool(dir.path(), sleeperScript(pidFile)).isEmpty());
     ProbeLimits limits;
-    limits.runMs = 300;
+    // Long enough for the stand-in to start and note its pid, also under Wine.
+    limits.runMs = 3000;
 
     double probed = 0;
     QElapsedTimer clock;

@@ -1,6 +1,8 @@
 #include "jobs/launcher.h"
 #include "jobs/stallbudget.h"
+#include "support/processes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -11,13 +13,8 @@
 #include <functional>
 #include <limits>
 
-#include <cerrno>
-#include <signal.h>
-#include <sys/types.h>
-
 namespace {
 
-const QString shell = QStringLiteral("/bin/sh");
 const QString missingProgram = QStringLiteral("/nonexistent/velmor-tool");
 const QString tracePrefix = QStringLiteral("trace: ");
 const QString nothingToStart = QStringLiteral("Empty queue or running process - >nothing to start");
@@ -54,11 +51,26 @@ QStringList tracesIn(const QStringList &entries)
     return result;
 }
 
-// The script sees the extra arguments as $0, $1, ...
-Job shellJob(const QString &script, const QString &inputFile, qint64 inputSize = 0,
-             const QStringList &extra = {})
+// The stand-in tool beside the test, which runs the script given after -script
+// (its commands are listed in support/standin/main.cpp).
+QString standIn()
 {
-    return Job{shell, QStringList{QStringLiteral("-c"), script} + extra, inputFile, inputSize};
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin.exe");
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin");
+#endif
+}
+
+Job toolJob(const QString &script, const QString &inputFile, qint64 inputSize = 0)
+{
+    return Job{standIn(), QStringList{QStringLiteral("-script"), script}, inputFile, inputSize};
+}
+
+// How the trace shows the stand-in with this script.
+QString tracedCall(const QString &tracedScript)
+{
+    return QStringLiteral(R"("%1" with arguments ("-script", "%2"))").arg(standIn(), tracedScript);
 }
 
 qint64 readPid(const QString &path)
@@ -117,7 +129,7 @@ void TestLauncher::initTestCase()
     QVERIFY(workDir.isValid());
     QFile notExecutable(workDir.filePath(QStringLiteral("not-a-program")));
     QVERIFY(notExecutable.open(QIODevice::WriteOnly));
-    notExecutable.write("#!/bin/sh\nexit 0\n");
+    notExecutable.write("exit 0\n");
 }
 
 void TestLauncher::init()
@@ -204,10 +216,10 @@ void TestLauncher::runsJobsOneAtATime()
 
     const QString log = workDir.filePath(QStringLiteral("order.log"));
     QFile::remove(log);
-    const QString script = QStringLiteral("echo \"begin $1\" >> \"$0\"; sleep 0.1; echo \"end $1\" >> \"$0\"");
     QList<Job> jobs;
     for (int i = 0; i < 3; ++i)
-        jobs << shellJob(script, QStringLiteral("in%1.ts").arg(i), 0, {log, QString::number(i)});
+        jobs << toolJob(QStringLiteral("append-line begin %1 >> %2\nsleep 0.1\nappend-line end %1 >> %2").arg(i).arg(log),
+                        QStringLiteral("in%1.ts").arg(i));
 
     Launcher launcher;
     record(launcher);
@@ -242,15 +254,21 @@ void TestLauncher::jobTrace_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("returnedData");
 
+    // The tool's text is passed on as it came: on Windows its lines end in CR LF.
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
     QTest::newRow("standard output")
-        << shell << QStringList({"-c", "echo out"}) << R"("/bin/sh" with arguments ("-c", "echo out"))" << 0
-        << "out\n";
+        << standIn() << QStringList({"-script", "stdout out"}) << tracedCall("stdout out") << 0 << "out" + lineEnd;
     QTest::newRow("standard error only, non-zero exit")
-        << shell << QStringList({"-c", "echo err >&2; exit 3"})
-        << R"("/bin/sh" with arguments ("-c", "echo err >&2; exit 3"))" << 3 << "err\n";
+        << standIn() << QStringList({"-script", "stderr err\nexit 3"}) << tracedCall(R"(stderr err\nexit 3)") << 3
+        << "err" + lineEnd;
     QTest::newRow("both channels merged, several lines")
-        << shell << QStringList({"-c", "echo one; echo two >&2; echo three"})
-        << R"("/bin/sh" with arguments ("-c", "echo one; echo two >&2; echo three"))" << 0 << "one\ntwo\nthree\n";
+        << standIn() << QStringList({"-script", "stdout one\nstderr two\nstdout three"})
+        << tracedCall(R"(stdout one\nstderr two\nstdout three)") << 0
+        << "one" + lineEnd + "two" + lineEnd + "three" + lineEnd;
 }
 
 void TestLauncher::jobTrace()
@@ -309,16 +327,12 @@ void TestLauncher::programThatCannotStart()
     launcher.launchJobs(jobs);
 
     QVERIFY(ended.wait());
-    // Each failure is reported before the next job starts: that start is deferred.
+    // However the platform reports it, a failed start comes after the job's start
+    // and before its end, and the next job starts only after that end.
     QStringList expected{"launcherStarted"};
-    for (int i = 0; i < 3; ++i) {
-        const QStringList ending{"jobEnded " + QString::number(i), "jobFailedToStart " + program};
-        const QString started = "jobStarted " + QString::number(i);
-        if (refusedInsideStart)
-            expected << ending.at(1) << ending.at(0) << started;
-        else
-            expected << started << ending;
-    }
+    for (int i = 0; i < 3; ++i)
+        expected << "jobStarted " + QString::number(i) << "jobFailedToStart " + program
+                 << "jobEnded " + QString::number(i);
     expected << "launcherEnded";
     QCOMPARE(signalsIn(entries), expected);
     QVERIFY(!ended.wait(300));
@@ -333,18 +347,18 @@ void TestLauncher::batchHandedOverWhileBusy_data()
 
     // The index is reset by the handover and moved on by the end of the job
     // that was busy, so positions hold only for batches given to an idle launcher.
-    QTest::newRow("job running") << shell << QStringList({"-c", "sleep 0.2"}) << "jobStarted 0"
+    QTest::newRow("job running") << standIn() << QStringList({"-script", "sleep 0.2"}) << "jobStarted 0"
                                  << QStringList({"launcherStarted", "jobStarted 0", "launcherStarted", "jobEnded 0",
                                                  "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                                                  "launcherEnded"});
-    QTest::newRow("job ending") << shell << QStringList({"-c", "exit 0"}) << "jobEnded 0"
+    QTest::newRow("job ending") << standIn() << QStringList({"-script", "exit 0"}) << "jobEnded 0"
                                 << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "launcherStarted",
                                                 "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                                                 "launcherEnded"});
-    QTest::newRow("start after a failed one pending")
+    QTest::newRow("failed start being reported")
         << missingProgram << QStringList() << "jobFailedToStart " + missingProgram
-        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobFailedToStart " + missingProgram,
-                        "launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1", "jobEnded 1",
+        << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram, "launcherStarted",
+                        "jobEnded 0", "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                         "launcherEnded"});
 }
 
@@ -355,8 +369,8 @@ void TestLauncher::batchHandedOverWhileBusy()
     QFETCH(QString, handOverOn);
     QFETCH(QStringList, expected);
 
-    const QList<Job> secondBatch{shellJob(QStringLiteral("exit 0"), QStringLiteral("b0.ts")),
-                                 shellJob(QStringLiteral("exit 0"), QStringLiteral("b1.ts"))};
+    const QList<Job> secondBatch{toolJob(QStringLiteral("exit 0"), QStringLiteral("b0.ts")),
+                                 toolJob(QStringLiteral("exit 0"), QStringLiteral("b1.ts"))};
     Launcher launcher;
     bool handedOver = false;
     record(launcher, [&](const QString &entry) {
@@ -368,7 +382,8 @@ void TestLauncher::batchHandedOverWhileBusy()
 
     launcher.launchJobs({Job{program, arguments, QStringLiteral("a0.ts"), 0}});
 
-    QTRY_COMPARE(signalsIn(entries), expected);
+    // Three processes one after another; under Wine each takes its time to start.
+    QTRY_COMPARE_WITH_TIMEOUT(signalsIn(entries), expected, 30000);
 }
 
 void TestLauncher::watchdog_data()
@@ -377,7 +392,7 @@ void TestLauncher::watchdog_data()
     QTest::addColumn<qint64>("inputSize");
     QTest::addColumn<bool>("timesOut");
 
-    QTest::newRow("10 MiB input, stalled") << "exec sleep 30" << qint64(10485760) << true;
+    QTest::newRow("10 MiB input, stalled") << "sleep 30" << qint64(10485760) << true;
     QTest::newRow("no size: runs past the budget") << "sleep 0.5" << qint64(0) << false;
     QTest::newRow("negative size: runs past the budget") << "sleep 0.5" << qint64(-1) << false;
 }
@@ -397,8 +412,8 @@ void TestLauncher::watchdog()
     record(launcher);
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
-    launcher.launchJobs({shellJob(script, QStringLiteral("stuck.ts"), inputSize),
-                         shellJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
+    launcher.launchJobs({toolJob(script, QStringLiteral("stuck.ts"), inputSize),
+                         toolJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
 
     QVERIFY(ended.wait(10000));
     QStringList expected{"launcherStarted", "jobStarted 0"};
@@ -409,13 +424,14 @@ void TestLauncher::watchdog()
     QCOMPARE(budgetAskedFor, timesOut ? QList<qint64>{inputSize} : QList<qint64>());
     if (timesOut) {
         QCOMPARE(entries.at(entries.indexOf("jobTimedOut stuck.ts") - 1),
-                 tracePrefix + R"(Process stalled, killing: "/bin/sh")");
+                 tracePrefix + QStringLiteral(R"(Process stalled, killing: "%1")").arg(standIn()));
     }
 }
 
 void TestLauncher::lateWatchdogDoesNothing()
 {
-    constexpr int budget = 500;
+    // Long enough for a quick job to end well within it, also under Wine.
+    constexpr int budget = 3000;
     Launcher launcher;
     launcher.setStallBudget([](qint64) { return budget; });
     record(launcher);
@@ -432,10 +448,10 @@ void TestLauncher::lateWatchdogDoesNothing()
     });
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
-    launcher.launchJobs({shellJob(QStringLiteral("exit 0"), QStringLiteral("quick.ts"), 1),
-                         shellJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
+    launcher.launchJobs({toolJob(QStringLiteral("exit 0"), QStringLiteral("quick.ts"), 1),
+                         toolJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
 
-    QVERIFY(ended.wait());
+    QVERIFY(ended.wait(30000));
     QCOMPARE(signalsIn(entries), QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 1",
                                               "jobEnded 1", "launcherEnded"}));
     for (const QString &trace : tracesIn(entries))
@@ -448,24 +464,20 @@ void TestLauncher::abortKillsRunningJob()
     const QString marker = workDir.filePath(QStringLiteral("later-job-ran"));
     QFile::remove(pidFile);
     QFile::remove(marker);
-    const Job markerJob = shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("later.ts"), 0, {marker});
+    const Job markerJob = toolJob(QStringLiteral("touch ") + marker, QStringLiteral("later.ts"));
 
     Launcher launcher;
     record(launcher);
     QSignalSpy started(&launcher, &Launcher::jobStarted);
-    launcher.launchJobs({shellJob(QStringLiteral("echo $$ > \"$0\"; exec sleep 30"), QStringLiteral("long.ts"),
-                                  0, {pidFile}),
+    launcher.launchJobs({toolJob(QStringLiteral("append-pid %1\nsleep 30").arg(pidFile), QStringLiteral("long.ts")),
                          markerJob});
     qint64 pid = 0;
     QTRY_VERIFY((pid = readPid(pidFile)) > 0);
-    QCOMPARE(::kill(pid_t(pid), 0), 0);
+    QVERIFY(processAlive(pid));
 
     launcher.abort();
 
-    const int probe = ::kill(pid_t(pid), 0);
-    const int probeError = errno;
-    QCOMPARE(probe, -1);
-    QCOMPARE(probeError, ESRCH); // not even a zombie: it has been waited for
+    QVERIFY(!processAlive(pid)); // on Linux not even a zombie: it has been waited for
     launcher.launchJobs({markerJob});
     QVERIFY(!started.wait(300));
     QCOMPARE(signalsIn(entries), QStringList({"launcherStarted", "jobStarted 0"}));
@@ -479,15 +491,15 @@ void TestLauncher::abortFromHandler_data()
     QTest::addColumn<qint64>("inputSize");
     QTest::addColumn<QStringList>("expected"); // the last one calls abort()
 
-    const QStringList sleeper{"-c", "exec sleep 30"};
-    QTest::newRow("jobStarted") << shell << sleeper << qint64(0)
+    const QStringList sleeper{"-script", "sleep 30"};
+    QTest::newRow("jobStarted") << standIn() << sleeper << qint64(0)
                                 << QStringList({"launcherStarted", "jobStarted 0"});
-    QTest::newRow("jobEnded") << shell << QStringList({"-c", "exit 0"}) << qint64(0)
+    QTest::newRow("jobEnded") << standIn() << QStringList({"-script", "exit 0"}) << qint64(0)
                               << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"});
-    QTest::newRow("jobFailedToStart, with the next start queued")
+    QTest::newRow("jobFailedToStart, before its job's end")
         << missingProgram << QStringList() << qint64(0)
-        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobFailedToStart " + missingProgram});
-    QTest::newRow("jobTimedOut") << shell << sleeper << qint64(1)
+        << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram});
+    QTest::newRow("jobTimedOut") << standIn() << sleeper << qint64(1)
                                  << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"});
 }
 
@@ -510,7 +522,7 @@ void TestLauncher::abortFromHandler()
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
     launcher.launchJobs({Job{program, arguments, QStringLiteral("first.ts"), inputSize},
-                         shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("second.ts"), 0, {marker})});
+                         toolJob(QStringLiteral("touch ") + marker, QStringLiteral("second.ts"))});
 
     QTRY_COMPARE(signalsIn(entries), expected);
     QVERIFY(!ended.wait(300));
@@ -522,7 +534,7 @@ void TestLauncher::runAgainUnderTheSamePosition()
 {
     Launcher launcher;
     record(launcher);
-    QVERIFY(!launcher.runAgain(shellJob(QStringLiteral("exit 0"), QStringLiteral("idle.ts"))));
+    QVERIFY(!launcher.runAgain(toolJob(QStringLiteral("exit 0"), QStringLiteral("idle.ts"))));
 
     // What each job said and whether it failed, as its jobEnded handler saw it.
     QStringList seen;
@@ -532,26 +544,26 @@ void TestLauncher::runAgainUnderTheSamePosition()
                     .arg(launcher.endedJobOutput().trimmed())
                     .arg(launcher.endedJobExitedNonZero() ? "failed" : "ok");
         if (seen.size() == 1)
-            QVERIFY(launcher.runAgain(shellJob(QStringLiteral("echo second try"), QStringLiteral("in0.ts"))));
+            QVERIFY(launcher.runAgain(toolJob(QStringLiteral("stdout second try"), QStringLiteral("in0.ts"))));
     });
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
-    launcher.launchJobs({shellJob(QStringLiteral("echo first try >&2; exit 3"), QStringLiteral("in0.ts")),
-                         shellJob(QStringLiteral("echo next file"), QStringLiteral("in1.ts"))});
+    launcher.launchJobs({toolJob(QStringLiteral("stderr first try\nexit 3"), QStringLiteral("in0.ts")),
+                         toolJob(QStringLiteral("stdout next file"), QStringLiteral("in1.ts"))});
 
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
     QCOMPARE(signalsIn(entries),
              QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "jobStarted 0", "jobEnded 0",
                           "jobStarted 1", "jobEnded 1", "launcherEnded"}));
     QCOMPARE(seen, QStringList({"0 first try failed", "0 second try ok", "1 next file ok"}));
-    QVERIFY(!launcher.runAgain(shellJob(QStringLiteral("exit 0"), QStringLiteral("late.ts"))));
+    QVERIFY(!launcher.runAgain(toolJob(QStringLiteral("exit 0"), QStringLiteral("late.ts"))));
 }
 
 void TestLauncher::dropPendingJobsFromHandler_data()
 {
     QTest::addColumn<QString>("firstProgram");
 
-    QTest::newRow("after a job that ran") << shell;
+    QTest::newRow("after a job that ran") << standIn();
     // Its next start is queued rather than made at once.
     QTest::newRow("after a job that could not start") << missingProgram;
 }
@@ -567,18 +579,18 @@ void TestLauncher::dropPendingJobsFromHandler()
     connect(&launcher, &Launcher::jobEnded, &launcher, &Launcher::dropPendingJobs);
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
-    launcher.launchJobs({Job{firstProgram, {QStringLiteral("-c"), QStringLiteral("exit 0")}, QStringLiteral("in0.ts"), 0},
-                         shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("in1.ts"), 0, {marker})});
+    launcher.launchJobs({Job{firstProgram, {QStringLiteral("-script"), QStringLiteral("exit 0")}, QStringLiteral("in0.ts"), 0},
+                         toolJob(QStringLiteral("touch ") + marker, QStringLiteral("in1.ts"))});
 
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
     QStringList expected{"launcherStarted", "jobStarted 0", "jobEnded 0", "launcherEnded"};
     if (firstProgram == missingProgram)
-        expected.insert(3, QStringLiteral("jobFailedToStart ") + missingProgram);
+        expected.insert(2, QStringLiteral("jobFailedToStart ") + missingProgram);
     QCOMPARE(signalsIn(entries), expected);
     QVERIFY(!QFile::exists(marker));
 
     // The launcher is not stopped: the next batch runs.
-    launcher.launchJobs({shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("in2.ts"), 0, {marker})});
+    launcher.launchJobs({toolJob(QStringLiteral("touch ") + marker, QStringLiteral("in2.ts"))});
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 10000);
     QVERIFY(QFile::exists(marker));
 }
@@ -590,8 +602,8 @@ void TestLauncher::abortInNestedLoop_data()
     QTest::addColumn<QString>("waitingIn"); // the handler that waits in a local loop
 
     QTest::newRow("jobEnded") << "exit 0" << qint64(0) << "jobEnded 0";
-    QTest::newRow("jobTimedOut") << "exec sleep 30" << qint64(1) << "jobTimedOut first.ts";
-    QTest::newRow("jobStarted") << "exec sleep 30" << qint64(0) << "jobStarted 0";
+    QTest::newRow("jobTimedOut") << "sleep 30" << qint64(1) << "jobTimedOut first.ts";
+    QTest::newRow("jobStarted") << "sleep 30" << qint64(0) << "jobStarted 0";
 }
 
 // A handler that waits in a local event loop, as the MP4 probe does, inside which
@@ -625,8 +637,8 @@ void TestLauncher::abortInNestedLoop()
         returned = true;
     });
 
-    launcher.launchJobs({shellJob(script, QStringLiteral("first.ts"), inputSize),
-                         shellJob(QStringLiteral("touch \"$0\""), QStringLiteral("second.ts"), 0, {marker})});
+    launcher.launchJobs({toolJob(script, QStringLiteral("first.ts"), inputSize),
+                         toolJob(QStringLiteral("touch ") + marker, QStringLiteral("second.ts"))});
 
     QTRY_VERIFY(returned);
     // Whatever was put off until the report unwound now runs, too.
@@ -643,8 +655,7 @@ void TestLauncher::standardInputIsClosed()
     const QString answerFile = workDir.filePath(QStringLiteral("answer"));
 
     // A tool that stops to ask must read an end of input, not wait for an answer.
-    launcher.launchJobs({shellJob(QStringLiteral("if read answer; then echo \"got $answer\"; else echo none; fi > \"$0\""),
-                                  QStringLiteral("asks.ts"), 0, {answerFile})});
+    launcher.launchJobs({toolJob(QStringLiteral("read-line ") + answerFile, QStringLiteral("asks.ts"))});
 
     QVERIFY(ended.wait(5000));
     QFile answer(answerFile);

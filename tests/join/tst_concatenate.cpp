@@ -16,6 +16,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using SizeMap = QMap<QString, qint64>;
 
@@ -66,7 +69,15 @@ QString systemReason(int error)
 QString folderOpenedForWritingReason()
 {
 #ifdef Q_OS_WIN
-    return QString::fromStdString(std::system_category().message(5)); // ERROR_ACCESS_DENIED
+    // Qt words it as the system does, with its full stop, where MinGW's
+    // system_category() drops it.
+    wchar_t *text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, ERROR_ACCESS_DENIED, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                   reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const QString reason = QString::fromWCharArray(text).trimmed();
+    LocalFree(text);
+    return reason;
 #else
     return systemReason(EISDIR);
 #endif

@@ -222,9 +222,6 @@ void TestCloseRun::closeAndQuit_data()
     QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
     QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
     QTest::addColumn<QStringList>("files");     // the card afterwards
-    // With no tool every job ends at once, so the run may reach its verdict while
-    // the box is still up; closing then asks nothing.
-    QTest::addColumn<bool>("mayEndFirst");
 
     const QStringList recordings{"cam0_1.ts", "cam0_2.ts"};
     const QStringList withOldOutputs{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
@@ -233,23 +230,24 @@ void TestCloseRun::closeAndQuit_data()
 
     QTest::newRow("during a probe")
         << "recordings" << false << "touch {tools}/probing\nsleep 4"
-        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings << false;
+        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings;
     // The first removal is on screen only once it is under way; the second is not begun.
     QTest::newRow("during the overwrite checks, fully automatic")
         << "old outputs" << true << ""
         << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle}
-        << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"} << false;
+        << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
     QTest::newRow("with the overwrite question open")
         << "old outputs" << false << ""
         << QStringList{"--at-box", "Overwrite Permission"}
-        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs << false;
+        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs;
     QTest::newRow("with the removal question open")
         << "segments" << false << ""
         << QStringList{"--at-box", "Remove Original Segments"}
-        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments << false;
+        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments;
+    // The box holds the run: it cannot reach its verdict behind the box.
     QTest::newRow("with the missing-tool box open")
         << "recordings" << false << "none"
-        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings << true;
+        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings;
 }
 
 // The whole program as main() runs it, in a process of its own, so that its exit
@@ -262,7 +260,6 @@ void TestCloseRun::closeAndQuit()
     QFETCH(QStringList, moment);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, files);
-    QFETCH(bool, mayEndFirst);
 
     const QByteArray content(188 * 50, 'G');
     QStringList names;
@@ -304,18 +301,15 @@ void TestCloseRun::closeAndQuit()
     QCOMPARE(helper.exitCode(), 0);
     QStringList seen;
     QByteArray closedWhile;
-    for (const QByteArray &line : helper.readAllStandardOutput().split('\n')) {
+    // On Windows the helper's lines end in CR LF.
+    for (const QByteArray &rawLine : helper.readAllStandardOutput().split('\n')) {
+        const QByteArray line = rawLine.trimmed();
         if (line.startsWith("box: "))
             seen << QString::fromUtf8(line.mid(5));
         else if (line.startsWith("close: "))
             closedWhile = line.mid(7);
     }
-    if (closedWhile == "idle") {
-        QVERIFY2(mayEndFirst, "the run ended before the close");
-        boxes.removeAll(QStringLiteral("Conversion Running"));
-    } else {
-        QCOMPARE(closedWhile, QByteArray("running"));
-    }
+    QCOMPARE(closedWhile, QByteArray("running"));
     QCOMPARE(seen, boxes);
     for (const QByteArray &pid : readFile(pidFile).split('\n')) {
         if (!pid.isEmpty())

@@ -351,7 +351,19 @@ void TestDirectoryRun::missingToolIsReportedOncePerRun()
     window.show();
     for (int run = 0; run < 2; ++run) {
         ModalBoxAnswerer answerer({QMessageBox::Ok});
+        QString logWhileBoxOpen;
+        QString statusWhileBoxOpen;
+        answerer.beforeAnswer = [&](QMessageBox *) {
+            logWhileBoxOpen = logOf(window);
+            statusWhileBoxOpen = statusOf(window);
+        };
         withPath({toolsDir}, [&] { RUN_FOLDER(window, card); });
+
+        // The box holds the run, and the log tells the story in order.
+        QCOMPARE(statusWhileBoxOpen, QStringLiteral("Running"));
+        QVERIFY2(logWhileBoxOpen.endsWith(QStringLiteral("Converting cam0_1.ts to mp4\n\nERROR: could not run ffmpeg")
+                                          + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n")),
+                 qPrintable(logWhileBoxOpen));
 
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("Cannot Run ffmpeg"));
@@ -409,7 +421,8 @@ void TestDirectoryRun::outputsAreJudged()
 
     MainWindow window;
     window.show();
-    window.videoLauncher.setStallBudget([](qint64) { return 500; });
+    // Short enough for the stalled row, long enough for a quick tool to start and end under Wine.
+    window.videoLauncher.setStallBudget([](qint64) { return 5000; });
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
 
     const QString log = logOf(window);

@@ -13,6 +13,23 @@ fi
 work="$windows_cache/qt-build"
 mkdir -p "$work"
 
+# One build at a time: a second call waits for the first and then finds its Qt.
+exec 9> "$work/.lock"
+if ! flock -n 9; then
+    echo "Another Qt build for Windows is running; waiting for it." >&2
+    flock 9
+fi
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+# Build folders of other keys are leftovers of interrupted or outdated builds.
+for stale in "$work"/build-*; do
+    if [ -d "$stale" ] && [ "$stale" != "$work/build-$(basename "$prefix")" ]; then
+        rm -rf "$stale"
+    fi
+done
+
 # The source package comes through a private apt configuration that mirrors the
 # system's own sources as deb-src entries, so the system's setup is left untouched.
 apt_dir="$work/apt"

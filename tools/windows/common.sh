@@ -34,3 +34,89 @@ qt_prefix() {
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
+
+mingw_triplet=x86_64-w64-mingw32
+mingw_gcc_dir() {
+    dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)"
+}
+
+# The Windows ffmpeg that ships and that the tests' fixtures use, from npm.
+ffmpeg_package=@ffmpeg-installer/win32-x64@4.1.0
+ffprobe_package=@ffprobe-installer/win32-x64@5.1.0
+windows_tools_dir="$windows_cache/tools"
+
+# The suite's Wine: a prefix of its own, Qt's variables under the names Wine
+# passes on (it drops QT_*), and Qt Test's output on standard error.
+wine_environment() {
+    export WINEPREFIX="$windows_cache/wine-prefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEQT_FORCE_STDERR_LOGGING=1
+    export WINEQT_QPA_FONTDIR="$(winepath_of /usr/share/fonts/truetype/dejavu)"
+    export WINEPATH="$(winepath_of "$windows_tools_dir")"
+}
+
+# A Linux path as Windows programs under Wine see it, through drive Z:.
+winepath_of() {
+    printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"
+}
+
+# Configures and builds VELMOR for Windows against the cross Qt at $1 into $2;
+# $3 is ON to build the tests too.
+build_velmor_for_windows() {
+    local qt="$1" build="$2" testing="$3"
+    local launcher=()
+    command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    mkdir -p "$build"
+    cmake -S "$velmor_root" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$velmor_root/cmake/MinGW64Toolchain.cmake" \
+        -DCMAKE_PREFIX_PATH="$qt" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING="$testing" "${launcher[@]}" > "$build/velmor-configure.log" 2>&1 \
+        || { tail -n 30 "$build/velmor-configure.log" >&2; return 1; }
+    nice -n 5 cmake --build "$build" -j"$(nproc)"
+}
+
+# The MinGW runtime DLLs, stripped once into the cache (libstdc++ alone is 23 MB with its symbols).
+mingw_runtime_dlls() {
+    local runtime="$windows_cache/mingw-runtime-$(mingw_version)"
+    if [ ! -f "$runtime/.complete" ]; then
+        mkdir -p "$runtime"
+        for dll in "$(mingw_gcc_dir)/libstdc++-6.dll" "$(mingw_gcc_dir)/libgcc_s_seh-1.dll" \
+                   "/usr/$mingw_triplet/lib/libwinpthread-1.dll"; do
+            "$mingw_triplet-strip" -o "$runtime/$(basename "$dll")" "$dll"
+        done
+        touch "$runtime/.complete"
+    fi
+    ls "$runtime"/*.dll
+}
+
+# What a VELMOR executable needs beside it: Qt's DLLs, the platform and style
+# plugins, the MinGW runtime. Linked, not copied, where the file system allows.
+qt_runtime_files() {
+    local qt="$1"
+    printf '%s\n' "$qt/bin/Qt5Core.dll" "$qt/bin/Qt5Gui.dll" "$qt/bin/Qt5Widgets.dll"
+    mingw_runtime_dlls
+}
+qt_plugin_files() {
+    local qt="$1"
+    printf '%s\n' "$qt/plugins/platforms/qwindows.dll" "$qt/plugins/styles/qwindowsvistastyle.dll"
+}
+
+place_file() {
+    mkdir -p "$(dirname "$2")"
+    ln -f "$1" "$2" 2> /dev/null || cp -f "$1" "$2"
+}
+
+# Puts the runtime beside every executable of the build tree, tests included;
+# tests also get Qt Test and the offscreen platform.
+deploy_beside_executables() {
+    local qt="$1" build="$2" folder file
+    find "$build" -name '*.exe' -not -path '*/CMakeFiles/*' -printf '%h\n' | sort -u | while read -r folder; do
+        for file in $(qt_runtime_files "$qt") "$qt/bin/Qt5Test.dll"; do
+            place_file "$file" "$folder/$(basename "$file")"
+        done
+        for file in $(qt_plugin_files "$qt") "$qt/plugins/platforms/qoffscreen.dll"; do
+            place_file "$file" "$folder/$(basename "$(dirname "$file")")/$(basename "$file")"
+        done
+    done
+}

@@ -17,6 +17,7 @@
 //   sleep SECONDS                 fractions allowed
 //   wait-for PATH                 until PATH exists
 //   touch PATH
+//   append-line TEXT >> PATH      TEXT and a line break at the end of PATH
 //   append-pid PATH | append-args PATH   one line each
 //   copy [BYTES | PERCENT%]       the -i file, or its first BYTES or PERCENT, to the last argument
 //   copy-from PATH                PATH to the last argument
@@ -150,6 +151,14 @@ bool run(const std::string &command, const std::string &operand, const Arguments
             sleepSeconds(0.05);
     } else if (command == "touch") {
         writeWhole(pathOf(operand), std::string(), std::ios::app);
+    } else if (command == "append-line") {
+        const size_t arrow = operand.find(" >> ");
+        if (arrow == std::string::npos) {
+            std::fprintf(stderr, "stand-in: append-line without >>\n");
+            exitCode = 125;
+            return false;
+        }
+        writeWhole(pathOf(operand.substr(arrow + 4)), operand.substr(0, arrow) + '\n', std::ios::app);
     } else if (command == "append-pid") {
         writeWhole(pathOf(operand), std::to_string(ownPid()) + '\n', std::ios::app);
     } else if (command == "append-args") {

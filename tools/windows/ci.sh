@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# CI's Windows step: the whole suite under Wine, but only where the cross Qt is
+# already in this machine's cache; building it would take most of CI's time.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+if [ ! -f "$(qt_prefix)/.complete" ]; then
+    echo "Windows suite not run: no cross-built Qt in $windows_cache on this machine (tools/windows/build-qt.sh makes it)."
+    exit 0
+fi
+exec "$velmor_root/tools/windows/test.sh" "$@"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Makes the Windows package velmor-<version>-win64.zip in the current folder (or
+# in $1): velmor.exe with ffmpeg.exe beside it, the Qt DLLs and the plugins it
+# needs, the MinGW runtime, and the licences of all of it. Installs what is
+# missing and builds the cross Qt once (see build-qt.sh).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+output_dir="$(realpath "${1:-.}")"
+"$velmor_root/tools/windows/install-deps.sh"
+qt="$("$velmor_root/tools/windows/build-qt.sh")"
+build="${VELMOR_WINDOWS_PACKAGE_BUILD:-$velmor_root/build-windows-package}"
+build_velmor_for_windows "$qt" "$build" OFF
+
+version="$(sed -nE 's/^project\(velmor VERSION ([0-9.]+).*/\1/p' "$velmor_root/CMakeLists.txt")"
+name="velmor-$version-win64"
+stage="$build/package/$name"
+rm -rf "$build/package"
+mkdir -p "$stage/licenses"
+
+"$mingw_triplet-strip" -o "$stage/velmor.exe" "$build/app/velmor.exe"
+cp "$windows_tools_dir/ffmpeg.exe" "$stage/"
+for file in $(qt_runtime_files "$qt"); do
+    cp "$file" "$stage/"
+done
+for file in $(qt_plugin_files "$qt"); do
+    mkdir -p "$stage/$(basename "$(dirname "$file")")"
+    cp "$file" "$stage/$(basename "$(dirname "$file")")/"
+done
+
+# Qt's own licence texts where its sources are still in the cache; Debian's copies otherwise.
+qt_licences="$windows_cache/qt-build/src"
+licence_text() {
+    if [ -f "$qt_licences/$1" ]; then cat "$qt_licences/$1"; else cat "/usr/share/common-licenses/$2"; fi
+}
+licence_text LICENSE.LGPL3 LGPL-3 > "$stage/licenses/Qt-LGPL-3.txt"
+licence_text LICENSE.GPL3 GPL-3 > "$stage/licenses/Qt-GPL-3.txt"
+cp "$velmor_root/resources/fonts/LICENSE.md" "$stage/licenses/SourceCodePro-OFL-1.1.md"
+cp /usr/share/common-licenses/GPL-3 "$stage/licenses/ffmpeg-GPL-3.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/MinGW-GCC-runtime.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/MinGW-w64-winpthreads.txt"
+ffmpeg_build="$(sed -nE 's/.*"ffmpeg": "([^"]+)".*/\1/p' "$windows_tools_dir/ffmpeg.package.json")"
+cat > "$stage/licenses/README.txt" <<TEXT
+VELMOR $version for 64-bit Windows ships with:
+
+- ffmpeg.exe: FFmpeg build $ffmpeg_build (git f22fcd4, December 2018), a static
+  build configured with --enable-gpl --enable-version3 and therefore licensed
+  under the GNU GPL version 3 (ffmpeg-GPL-3.txt). It is taken unchanged from the
+  npm package $ffmpeg_package; its sources are those of FFmpeg at that commit.
+  VELMOR runs it as a separate program and does not link it.
+- Qt $qt_version (Core, Gui, Widgets, the Windows platform plugin and the Windows
+  Vista style), under the GNU LGPL version 3 (Qt-LGPL-3.txt, Qt-GPL-3.txt). The
+  DLLs are unchanged builds of Qt's own sources and may be replaced.
+- The MinGW-w64 runtime: libstdc++ and libgcc under the GNU GPL version 3 with
+  the GCC Runtime Library Exception, winpthreads under its MIT-style licence
+  (MinGW-GCC-runtime.txt, MinGW-w64-winpthreads.txt).
+- The Source Code Pro font, embedded in velmor.exe, under the SIL Open Font
+  License 1.1 (SourceCodePro-OFL-1.1.md).
+TEXT
+
+(cd "$build/package" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name")
+mv -f "$build/package/$name.zip" "$output_dir/"
+echo "$output_dir/$name.zip"

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Makes docs/velmor-windows.png: the unzipped Windows package's velmor.exe under
+# Wine on a virtual screen converts a small card through its window, with the
+# ffmpeg.exe beside it, driven by xdotool as a user would (Browse, type the
+# folder, Open, tick Fully Automatic, Convert!).
+# Usage: tools/windows/screenshot.sh velmor-2.1.0-win64.zip
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+zip_file="$(realpath "$1")"
+image="${VELMOR_SHOT_IMAGE:-$velmor_root/docs/velmor-windows.png}"
+work="$(mktemp -d -t velmor-windows-shot.XXXXXX)"
+display_number=97
+cleanup() {
+    [ -n "${velmor_pid:-}" ] && kill "$velmor_pid" 2> /dev/null || true
+    WINEPREFIX="$windows_cache/wine-prefix-desktop" wineserver -k 2> /dev/null || true
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+unzip -q "$zip_file" -d "$work"
+app="$(find "$work" -maxdepth 2 -name velmor.exe -printf '%h\n')"
+
+# A small card: one camera run in three segments, one unsplit recording, one audio file.
+card="$work/card"
+mkdir -p "$card"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 12 -c:v libx264 -preset veryfast \
+    -pix_fmt yuv420p -c:a aac -b:a 64k -ac 1 -f mpegts "$work/run.ts"
+packets=$(( $(stat -c %s "$work/run.ts") / 188 ))
+split -b $(( (packets + 2) / 3 * 188 )) -d -a 1 --additional-suffix=.ts "$work/run.ts" "$card/cam0_logger_12_"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25" -t 6 -c:v libx264 \
+    -preset veryfast -pix_fmt yuv420p -f mpegts "$card/cam1_7.ts"
+ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=300:sample_rate=16000" -t 8 \
+    -f s16le -ar 16000 -ac 1 "$card/audio1.raw"
+
+# A prefix of its own: a Wine session started without a display (the offscreen
+# suite's) keeps "no driver" for later windowed programs.
+export WINEPREFIX="$windows_cache/wine-prefix-desktop" WINEDEBUG=-all
+wineserver -k 2> /dev/null || true
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display_number"
+sleep 2
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
+(cd "$app" && exec wine ./velmor.exe) > "$work/velmor.log" 2>&1 &
+velmor_pid=$!
+
+window=""
+for _ in $(seq 120); do
+    window="$(xdotool search --name '^VELMOR 2' 2> /dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.5
+done
+[ -n "$window" ] || { echo "the window did not come up" >&2; cat "$work/velmor.log" >&2; exit 1; }
+sleep 3
+
+# Positions within the window and the folder dialog as Wine draws them on a screen without a window manager.
+click() { # window, then x y inside it
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 1
+}
+click "$window" 348 169     # Browse
+dialog=""
+for _ in $(seq 30); do
+    dialog="$(xdotool search --name '^Open Directory$' 2> /dev/null | head -n1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.5
+done
+[ -n "$dialog" ] || { echo "the folder dialog did not come up" >&2; exit 1; }
+sleep 2
+# The dialog opens with the keyboard in its file name field.
+xdotool type --delay 20 "$(winepath_of "$card")"
+xdotool key Return          # into the folder
+sleep 3
+xdotool key Return          # and choose it
+click "$window" 29 207      # Fully Automatic
+click "$window" 348 199     # Convert!
+sleep "${VELMOR_SHOT_WAIT:-60}"
+
+mkdir -p "$(dirname "$image")"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" +repage "$image"
+echo "Wrote $image"
