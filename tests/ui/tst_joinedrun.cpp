@@ -483,7 +483,12 @@ void TestJoinedRun::futureDatedSegmentsAreRemovedAtOnce()
     MainWindow window;
     window.show();
     child<QCheckBox>(window, "fullyAutoCheckBox")->click();
-    LocalLoopWatch quietWaits(window, [] {});
+    LocalLoopWatch localLoops(window, [] {});
+    int quietWaits = 0;
+    const TraceWatch waits([&quietWaits](const QString &line) {
+        if (line.contains(QStringLiteral("waiting for the segments to stay quiet")))
+            ++quietWaits;
+    });
     ModalBoxAnswerer answerer;
     RUN_FOLDER(window, card);
 
@@ -494,10 +499,12 @@ void TestJoinedRun::futureDatedSegmentsAreRemovedAtOnce()
         QVERIFY2(log.contains(QStringLiteral("Removing ") + segment + QLatin1Char('\n')), qPrintable(log));
         QVERIFY(!QFile::exists(path(segment)));
     }
+    // Back-to-back waits can look like one local loop to the watch, so the count of
+    // waits comes from the window's own trace.
     if (systemTellsOfWriters())
-        QCOMPARE(quietWaits.count, 0);
+        QCOMPARE(localLoops.count, 0);
     else
-        QVERIFY2(quietWaits.count >= 2, "without word from the system, each run's segments are watched for quiet");
+        QVERIFY2(quietWaits >= 2, "without word from the system, each run's segments are watched for quiet");
 }
 
 void TestJoinedRun::folderMovedWhileAsked_data()
