@@ -1,7 +1,7 @@
 // Segments are deleted only as they were joined: a file still being written is never lost.
 #include "ui/mainwindow.h"
 
-#include "join/writerprobe.h"
+#include "join/writerquestion.h"
 
 #include <QDebug>
 #include <QDir>
@@ -14,15 +14,6 @@ namespace {
 // Where the system cannot say whether a segment has a writer, one that pauses for
 // less than this between two writes is taken to be still at it.
 constexpr int quietMilliseconds = 1000;
-
-WriterProbe::Answer askForWriter(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return WriterProbe::ask(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return WriterProbe::ask(QFile::encodeName(path).toStdString());
-#endif
-}
 
 } // namespace
 

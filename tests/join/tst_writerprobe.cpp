@@ -1,4 +1,4 @@
-#include "join/writerprobe.h"
+#include "join/writerquestion.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,19 +8,6 @@
 
 #include <atomic>
 #include <thread>
-
-namespace {
-
-WriterProbe::Answer ask(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return WriterProbe::ask(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return WriterProbe::ask(QFile::encodeName(path).toStdString());
-#endif
-}
-
-} // namespace
 
 Q_DECLARE_METATYPE(WriterProbe::Answer)
 
@@ -66,7 +53,7 @@ void TestWriterProbe::answers()
                                                    {"read and write", QIODevice::ReadWrite}};
     if (modes.contains(held))
         QVERIFY(file.open(modes.value(held)));
-    QCOMPARE(ask(path), answer);
+    QCOMPARE(askForWriter(path), answer);
 }
 
 // A writer that opens the file in the instant the question is being asked must
@@ -92,7 +79,7 @@ void TestWriterProbe::survivesWritersOpeningMeanwhile()
     clock.start();
     int unknown = 0;
     while (asked < 200000 && !clock.hasExpired(5000)) {
-        unknown += ask(path) == WriterProbe::Answer::Unknown;
+        unknown += askForWriter(path) == WriterProbe::Answer::Unknown;
         ++asked;
     }
     stop = true;

@@ -1,6 +1,7 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/scopedvariable.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
@@ -55,34 +56,6 @@ public slots:
 };
 #endif
 
-// Sets an environment variable for a test's length.
-class EnvironmentOverride
-{
-public:
-    EnvironmentOverride(const char *name, const QByteArray &value)
-        : name(name)
-        , wasSet(qEnvironmentVariableIsSet(name))
-        , previous(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-
-    ~EnvironmentOverride()
-    {
-        if (wasSet)
-            qputenv(name, previous);
-        else
-            qunsetenv(name);
-    }
-
-    EnvironmentOverride(const EnvironmentOverride &) = delete;
-    EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;
-
-private:
-    const char *const name;
-    const bool wasSet;
-    const QByteArray previous;
-};
 
 int percentIn(const QString &statusText)
 {
@@ -191,7 +164,7 @@ void TestRunProgress::runSlowed(MainWindow &window)
 void TestRunProgress::statusBarFollowsSlowedRun()
 {
     makeSlowedCard();
-    const EnvironmentOverride data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dataHome));
     MainWindow window;
     window.show();
     auto *const statusBar = child<QStatusBar>(window, "statusbar");
@@ -249,7 +222,7 @@ void TestRunProgress::audioOnlyCardCountsItsOwnBytes()
 {
     QVERIFY(makeRawAudio(card + QStringLiteral("/mic_1.raw"), 2.0));
     QVERIFY(makeRawAudio(card + QStringLiteral("/mic_2.raw"), 2.0));
-    const EnvironmentOverride data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dataHome));
     MainWindow window;
     window.show();
     QStringList seen;
@@ -273,7 +246,7 @@ void TestRunProgress::launcherEntryFollowsRun()
     LauncherEntryListener listener;
     QVERIFY(listener.listen());
     makeSlowedCard();
-    const EnvironmentOverride data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dataHome));
     MainWindow window;
     window.show();
     runSlowed(window);
@@ -302,7 +275,7 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
     QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_12.ts"), 2.0));
     QVERIFY(writeFile(card + QStringLiteral("/cam0_44.ts"), QByteArray(4000, 'x')));
     QVERIFY(makeRawAudio(card + QStringLiteral("/audio1.raw"), 0.5));
-    const EnvironmentOverride data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dataHome));
     ModalBoxAnswerer answerer;
     MainWindow window;
     window.show();
@@ -364,7 +337,7 @@ void TestRunProgress::unwritableLogFolderIsNoted()
     QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_12.ts"), 2.0));
     // A file where the data folder should be: no log folder can be made in it.
     QVERIFY(writeFile(dataHome, "x"));
-    const EnvironmentOverride data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dataHome));
     MainWindow window;
     window.show();
     RUN_FOLDER(window, card);
