@@ -581,6 +581,9 @@ void TestJoinedRun::namesThatDifferOnlyInCase()
 {
     QFETCH(QString, upperCase);
     QFETCH(QString, pair);
+#ifdef Q_OS_WIN
+    QSKIP("Windows names a file ignoring case, so two names that differ only in case are one file there");
+#endif
 
     const QStringList lower{"cam0_logger_1_0.ts", "cam0_logger_1_1.ts", "cam0_logger_1_2.ts"};
     const QStringList upper{"CAM0_LOGGER_1_0.TS", "CAM0_LOGGER_1_1.TS", "CAM0_LOGGER_1_2.TS"};
