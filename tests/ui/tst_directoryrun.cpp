@@ -314,8 +314,14 @@ void TestDirectoryRun::overwrite()
     const bool removalTried = !asked || answer == QMessageBox::Yes;
     QCOMPARE(log.contains(QStringLiteral("Removing existing file: ") + mp4 + QLatin1Char('\n')), removalTried);
     if (existing == QLatin1String("folder")) {
-        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + mp4
-                              + QStringLiteral(": Is a directory - skipping\n")),
+        // The system's own words for deleting a folder as a file.
+#ifdef Q_OS_WIN
+        const QString reason = QStringLiteral("Access denied.");
+#else
+        const QString reason = QStringLiteral("Is a directory");
+#endif
+        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + mp4 + QStringLiteral(": ") + reason
+                              + QStringLiteral(" - skipping\n")),
                  qPrintable(log));
         QVERIFY(QFileInfo(mp4).isDir());
     } else {
