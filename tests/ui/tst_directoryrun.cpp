@@ -627,6 +627,9 @@ void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
 // Nothing of VELMOR's own may land at the root of the file system, which every user shares.
 void TestDirectoryRun::noHomeFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the user's folders are the shell's known folders on Windows; HOME, XDG_CACHE_HOME and TMPDIR cannot move them");
+#endif
     const bool rootCacheExisted = QFileInfo::exists(QStringLiteral("/.cache/velmor"));
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString goFile = scratch->path() + QStringLiteral("/go");
