@@ -343,7 +343,8 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
         QVERIFY(fileLines.size() > 6);
         QCOMPARE(fileLines.at(0), QStringLiteral("VELMOR version: 2.1.0"));
         QCOMPARE(fileLines.at(1), QStringLiteral("Folder: ") + card);
-        QCOMPARE(fileLines.at(2), QStringLiteral("Tool: ") + realFfmpeg);
+        // The tool as the system spells its path, backslashes on Windows.
+        QCOMPARE(fileLines.at(2), QStringLiteral("Tool: ") + QDir::toNativeSeparators(realFfmpeg));
         QCOMPARE(fileLines.at(4), QStringLiteral("Fully Automatic: off"));
         QCOMPARE(fileLines.at(5), QString(70, QLatin1Char('-')));
         QString tail = QStringLiteral("Verdict: 1 Failures!\n");
