@@ -49,8 +49,9 @@ QString lowerKind(const ListedStream &stream)
 
 QList<ListedStream> listedInputStreams(const QString &toolOutput)
 {
+    // Older builds list a program's streams one level deeper.
     static const QRegularExpression streamLine(
-        QStringLiteral("^  Stream #0:(\\d+)(?:\\[0x([0-9a-fA-F]+)\\])?(?:\\([^)]*\\))?: (\\w+): ([^\\s,]+)"));
+        QStringLiteral("^ {2,4}Stream #0:(\\d+)(?:\\[0x([0-9a-fA-F]+)\\])?(?:\\([^)]*\\))?: (\\w+): ([^\\s,]+)"));
     QList<ListedStream> streams;
     bool inFirstInput = false;
     for (const QString &line : outputLines(toolOutput)) {

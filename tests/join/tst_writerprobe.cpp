@@ -85,7 +85,9 @@ void TestWriterProbe::survivesWritersOpeningMeanwhile()
     stop = true;
     writer.join();
     QCOMPARE(unknown, 0);
-    QVERIFY2(opens > 1000, qPrintable(QString::number(opens)));
+    // A writer kept waiting opens a handful of times; one that is not opens hundreds of
+    // times even where an open is slow, as under Wine.
+    QVERIFY2(opens > 100, qPrintable(QString::number(opens)));
 }
 
 QTEST_GUILESS_MAIN(TestWriterProbe)

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -78,6 +79,17 @@ bool makeRawAudio(const QString &path, double seconds)
 bool runFfmpeg(const QStringList &arguments)
 {
     return runTool(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin")} + arguments);
+}
+
+bool ffmpegHasBitstreamFilter(const QString &name)
+{
+    static QMap<QString, bool> known;
+    if (!known.contains(name)) {
+        QByteArray list;
+        runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-bsfs")}, &list);
+        known.insert(name, list.replace('\r', QByteArray()).split('\n').contains(name.toUtf8()));
+    }
+    return known.value(name);
 }
 
 bool splitTransportStream(const QString &sourcePath, const QStringList &piecePaths)

@@ -16,6 +16,9 @@ bool makeRawAudio(const QString &path, double seconds);
 // Runs the real ffmpeg with these arguments to its end; true when it exited with 0.
 bool runFfmpeg(const QStringList &arguments);
 
+// Whether the real ffmpeg has this bitstream filter; asked once per name.
+bool ffmpegHasBitstreamFilter(const QString &name);
+
 // Cuts a transport stream by bytes into one piece per path, each a whole number of
 // 188-byte packets, so the timestamps run on from piece to piece as in a split
 // recording. The last piece takes the rest. False when there are fewer packets than

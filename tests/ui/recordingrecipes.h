@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/mediafixtures.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -46,10 +48,13 @@ inline QStringList recording(const QStringList &inputs, int inputCount, const QS
     arguments << inputs << QStringLiteral("-t") << QStringLiteral("3");
     for (int input = 0; input < inputCount; ++input)
         arguments << QStringLiteral("-map") << QString::number(input);
+    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy");
     // Data input has no timestamps of its own: one packet per frame, as a recorder sends it.
-    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy")
-              << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB")
-              << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
+    // An ffmpeg older than this filter (the Windows build the tests use) stamps every
+    // data packet alike; the MP4 leaves data streams out either way.
+    if (ffmpegHasBitstreamFilter(QStringLiteral("setts")))
+        arguments << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB");
+    arguments << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
     return arguments;
 }
 

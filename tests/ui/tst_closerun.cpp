@@ -404,7 +404,8 @@ void TestCloseRun::closeAtEveryMoment()
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), toolsDir + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("PATH"), QDir::toNativeSeparators(toolsDir) + QDir::listSeparator()
+                                                   + environment.value(QStringLiteral("PATH")));
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),

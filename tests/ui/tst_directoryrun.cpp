@@ -14,14 +14,17 @@
 #include <cstring>
 #include <memory>
 
+#ifdef Q_OS_LINUX
 #include <sched.h>
 #include <sys/mount.h>
+#endif
 
 using namespace runfixture;
 
 namespace {
 const QString hyphenLine = QStringLiteral("----------------------------------------------------------------------\n");
 
+#ifdef Q_OS_LINUX
 // One folder bind-mounted on another, in a mount namespace of this process's
 // own: the mount goes with the process, however the test ends.
 class BindMount
@@ -57,6 +60,7 @@ public:
 private:
     QByteArray mountPoint;
 };
+#endif
 } // namespace
 
 class TestDirectoryRun : public QObject
@@ -310,8 +314,14 @@ void TestDirectoryRun::overwrite()
     const bool removalTried = !asked || answer == QMessageBox::Yes;
     QCOMPARE(log.contains(QStringLiteral("Removing existing file: ") + mp4 + QLatin1Char('\n')), removalTried);
     if (existing == QLatin1String("folder")) {
-        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + mp4
-                              + QStringLiteral(": Is a directory - skipping\n")),
+        // The system's own words for deleting a folder as a file.
+#ifdef Q_OS_WIN
+        const QString reason = QStringLiteral("Access denied.");
+#else
+        const QString reason = QStringLiteral("Is a directory");
+#endif
+        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + mp4 + QStringLiteral(": ") + reason
+                              + QStringLiteral(" - skipping\n")),
                  qPrintable(log));
         QVERIFY(QFileInfo(mp4).isDir());
     } else {
@@ -536,17 +546,23 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
     if (secondPath == QLatin1String("link to card"))
         QSKIP("QFile::link makes a .lnk shortcut on Windows, which names no folder to a program");
 #endif
+#ifndef Q_OS_LINUX
+    if (secondPath == QLatin1String("card mounted again"))
+        QSKIP("a bind mount in a mount namespace of its own exists only on Linux");
+#endif
     const QByteArray source(188 * 10, 'G');
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), source));
     QVERIFY(QFile::link(card, scratch->path() + QStringLiteral("/link to card")));
     const QString mountPoint = scratch->path() + QStringLiteral("/card mounted again");
     QVERIFY(QDir().mkpath(mountPoint));
+#ifdef Q_OS_LINUX
     std::unique_ptr<BindMount> bindMount;
     if (secondPath == QLatin1String("card mounted again")) {
         bindMount = std::make_unique<BindMount>(card, mountPoint);
         if (!bindMount->mounted)
             QSKIP(qPrintable(QStringLiteral("no bind mount can be made here: ") + bindMount->failure));
     }
+#endif
     const QString goFile = scratch->path() + QStringLiteral("/go");
     // Holds the first window's conversion until the second window has tried.
     useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
@@ -611,6 +627,9 @@ void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
 // Nothing of VELMOR's own may land at the root of the file system, which every user shares.
 void TestDirectoryRun::noHomeFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the user's folders are the shell's known folders on Windows; HOME, XDG_CACHE_HOME and TMPDIR cannot move them");
+#endif
     const bool rootCacheExisted = QFileInfo::exists(QStringLiteral("/.cache/velmor"));
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString goFile = scratch->path() + QStringLiteral("/go");

@@ -105,6 +105,8 @@ private:
     // Cuts one continuous recording into the named segments.
     void makeRun(double seconds, const QStringList &segments);
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
+    // A program that holds file open and appends a packet of zeros after every interval of seconds.
+    static void startAppender(QProcess &appender, const QString &file, const QString &every);
 
     QTemporaryDir *scratch = nullptr;
     QString card;
@@ -130,7 +132,23 @@ bool TestJoinedRun::systemTellsOfWriters() const
     QFile held(probe);
     if (!held.open(QIODevice::WriteOnly))
         qFatal("cannot write in the scratch folder");
-    return WriterProbe::ask(QFile::encodeName(probe).toStdString()) == WriterProbe::Answer::Writer;
+#ifdef Q_OS_WIN
+    const WriterProbe::NativePath nativePath = QDir::toNativeSeparators(probe).toStdWString();
+#else
+    const WriterProbe::NativePath nativePath = QFile::encodeName(probe).toStdString();
+#endif
+    return WriterProbe::ask(nativePath) == WriterProbe::Answer::Writer;
+}
+
+void TestJoinedRun::startAppender(QProcess &appender, const QString &file, const QString &every)
+{
+#ifdef Q_OS_WIN
+    const QString standIn = QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin.exe");
+#else
+    const QString standIn = QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin");
+#endif
+    appender.start(standIn, {QStringLiteral("-script"), QStringLiteral("append-every %1 188 %2").arg(every, file)});
+    QVERIFY(appender.waitForStarted());
 }
 
 void TestJoinedRun::makeRun(double seconds, const QStringList &segments)
@@ -369,10 +387,9 @@ void TestJoinedRun::growingSegmentIsKept()
     };
     QProcess writer;
     if (growth == QLatin1String("writer")) {
-        writer.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("exec 3>>\"$0\"; while :; do head -c 188 /dev/zero >&3; sleep 0.05; done"), last});
-        QVERIFY(writer.waitForStarted());
+        startAppender(writer, last, QStringLiteral("0.05"));
+        if (QTest::currentTestFailed())
+            return;
     }
 
     MainWindow window;
@@ -437,10 +454,9 @@ void TestJoinedRun::recorderHoldingLastSegmentKeepsIt()
     const QByteArray joined = readFile(last);
 
     QProcess recorder;
-    recorder.start(QStringLiteral("/bin/sh"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral("exec 3>>\"$0\"; while :; do sleep 3; head -c 188 /dev/zero >&3; done"), last});
-    QVERIFY(recorder.waitForStarted());
+    startAppender(recorder, last, QStringLiteral("3"));
+    if (QTest::currentTestFailed())
+        return;
 
     MainWindow window;
     window.show();
@@ -572,6 +588,9 @@ void TestJoinedRun::namesThatDifferOnlyInCase()
 {
     QFETCH(QString, upperCase);
     QFETCH(QString, pair);
+#ifdef Q_OS_WIN
+    QSKIP("Windows names a file ignoring case, so two names that differ only in case are one file there");
+#endif
 
     const QStringList lower{"cam0_logger_1_0.ts", "cam0_logger_1_1.ts", "cam0_logger_1_2.ts"};
     const QStringList upper{"CAM0_LOGGER_1_0.TS", "CAM0_LOGGER_1_1.TS", "CAM0_LOGGER_1_2.TS"};

@@ -123,12 +123,12 @@ void TestRunLog::fileHoldsHeaderTextAndVerdict()
     QCOMPARE(log.path(), folder + QStringLiteral("/2026-12-16_14-03-22_CARD01.log"));
     log.append(QStringLiteral("first\n"));
     // Already on disk before the run ends: a crash keeps it.
-    QVERIFY(readFile(log.path()).endsWith("first\n"));
+    QVERIFY(readTextFile(log.path()).endsWith("first\n"));
     log.append(QStringLiteral("caf\u00e9 second\n"));
     log.finish(QStringLiteral("2 Failures!"));
     QVERIFY(!log.isOpen());
 
-    QCOMPARE(QString::fromUtf8(readFile(log.path())),
+    QCOMPARE(QString::fromUtf8(readTextFile(log.path())),
              QStringLiteral("VELMOR version: 2.1.0\n"
                             "Folder: /media/CARD01\n"
                             "Tool: /usr/bin/ffmpeg\n"
@@ -154,8 +154,8 @@ void TestRunLog::runsInOneSecondKeepTheirOwnFiles()
     QVERIFY(first.path() != second.path());
     first.finish(QStringLiteral("Successful!"));
     second.finish(QStringLiteral("1 Failures!"));
-    QVERIFY(readFile(first.path()).endsWith("Verdict: Successful!\n"));
-    QVERIFY(readFile(second.path()).endsWith("Verdict: 1 Failures!\n"));
+    QVERIFY(readTextFile(first.path()).endsWith("Verdict: Successful!\n"));
+    QVERIFY(readTextFile(second.path()).endsWith("Verdict: 1 Failures!\n"));
 }
 
 void TestRunLog::folderThatCannotBeMade()
@@ -192,7 +192,7 @@ void TestRunLog::stoppedRunIsSaidToBe()
         log.append(QStringLiteral("Converting cam0_12.ts to mp4\n"));
         path = log.path();
     }
-    QVERIFY(readFile(path).endsWith(
+    QVERIFY(readTextFile(path).endsWith(
         "Converting cam0_12.ts to mp4\nTool version: not known - no conversion printed it\n"
         "Verdict: none - the run was stopped before its end\n"));
 }
@@ -237,7 +237,7 @@ void TestRunLog::toolVersionFromFirstBanner()
     log.noteToolOutput(QStringLiteral("ffmpeg version 9.9\n"));
     log.finish(QStringLiteral("Successful!"));
 
-    const QString text = QString::fromUtf8(readFile(log.path()));
+    const QString text = QString::fromUtf8(readTextFile(log.path()));
     QVERIFY2(text.contains(QStringLiteral("\nTool version: not known yet - given at the end, from its first conversion\n")),
              qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("Converting cam0_12.ts to mp4\nTool version: ") + banner

@@ -281,8 +281,14 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
     window.show();
     static const QRegularExpression noteLine(QStringLiteral("^NOTE: this run's log is kept in (.*)$"),
                                              QRegularExpression::MultilineOption);
+#ifdef Q_OS_WIN
+    // The shell's known folder, which XDG_DATA_HOME does not move.
+    const QString expectedFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/logs/");
+#else
     const QString expectedFolder = dataHome + QLatin1Char('/') + QCoreApplication::applicationName()
         + QStringLiteral("/logs/");
+#endif
     QString toolVersion;
     QStringList logPaths;
 
@@ -306,11 +312,12 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
         logPaths << logPath;
         QVERIFY(windowLog.contains(QStringLiteral("Failed to convert cam0_44.ts")));
 
-        const QStringList fileLines = QString::fromUtf8(readFile(logPath)).split(QLatin1Char('\n'));
+        const QStringList fileLines = QString::fromUtf8(readTextFile(logPath)).split(QLatin1Char('\n'));
         QVERIFY(fileLines.size() > 6);
         QCOMPARE(fileLines.at(0), QStringLiteral("VELMOR version: 2.1.0"));
         QCOMPARE(fileLines.at(1), QStringLiteral("Folder: ") + card);
-        QCOMPARE(fileLines.at(2), QStringLiteral("Tool: ") + realFfmpeg);
+        // The tool as the system spells its path, backslashes on Windows.
+        QCOMPARE(fileLines.at(2), QStringLiteral("Tool: ") + QDir::toNativeSeparators(realFfmpeg));
         QCOMPARE(fileLines.at(4), QStringLiteral("Fully Automatic: off"));
         QCOMPARE(fileLines.at(5), QString(70, QLatin1Char('-')));
         QString tail = QStringLiteral("Verdict: 1 Failures!\n");
@@ -334,6 +341,9 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
 
 void TestRunProgress::unwritableLogFolderIsNoted()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the data folder is the shell's known folder on Windows; XDG_DATA_HOME cannot move it onto a file");
+#endif
     QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_12.ts"), 2.0));
     // A file where the data folder should be: no log folder can be made in it.
     QVERIFY(writeFile(dataHome, "x"));

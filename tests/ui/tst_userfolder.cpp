@@ -66,6 +66,9 @@ void TestUserFolder::fromTheEnvironment()
 {
     QFETCH(int, location);
     QFETCH(bool, withHome);
+#ifdef Q_OS_WIN
+    QSKIP("the user's folders are the shell's known folders on Windows; HOME, the XDG variables and TMPDIR cannot move them");
+#endif
 
     QTemporaryDir home;
     QTemporaryDir temporary;

@@ -24,6 +24,8 @@
 //   grow-input BYTES              append the input's first BYTES to itself
 //   remove-input
 //   read-line PATH                one line of standard input to PATH, or "none" at its end
+//   append-every SECONDS BYTES PATH   hold PATH open for appending and add BYTES zero
+//                                 bytes after every SECONDS, until the program is ended
 // Paths and texts are UTF-8.
 #include <chrono>
 #include <cstdio>
@@ -185,6 +187,21 @@ bool run(const std::string &command, const std::string &operand, const Arguments
         std::string answer;
         const bool got = bool(std::getline(std::cin, answer));
         writeWhole(pathOf(operand), got ? answer + '\n' : std::string("none\n"), std::ios::trunc);
+    } else if (command == "append-every") {
+        std::istringstream words(operand);
+        double seconds = 0;
+        size_t bytes = 0;
+        std::string path;
+        words >> seconds >> bytes;
+        std::getline(words >> std::ws, path);
+        // One open handle throughout, as a copy or a recorder that is still writing holds it.
+        std::ofstream out(pathOf(path), std::ios::binary | std::ios::app);
+        while (out) {
+            sleepSeconds(seconds);
+            out << std::string(bytes, '\0') << std::flush;
+        }
+        exitCode = 1;
+        return false;
     } else if (command == "remove-input") {
         std::error_code ignored;
         fs::remove(pathOf(input), ignored);
