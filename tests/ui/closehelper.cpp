@@ -97,11 +97,13 @@ int main(int argc, char *argv[])
     const auto answerClose = [&](QPointer<QMessageBox> box) {
         if (!box)
             return;
+        // The folder first: the scan of processes takes a while, and a join may end meanwhile.
+        const QByteArray card = QDir(folder).entryList(QDir::Files).join(QLatin1Char(' ')).toUtf8();
         QFile file(record);
         if (!record.isEmpty() && file.open(QIODevice::Append)) {
             file.write("answered " + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' '
                        + childProcesses().join(QLatin1Char(' ')).toLatin1() + '\n');
-            file.write("card " + QDir(folder).entryList(QDir::Files).join(QLatin1Char(' ')).toUtf8() + '\n');
+            file.write("card " + card + '\n');
             file.close();
         }
         answerYes(box);
@@ -148,7 +150,7 @@ int main(int argc, char *argv[])
             if (QFile::exists(target))
                 closeOnce();
         });
-        filePoll.start(20);
+        filePoll.start(5);
     }
 
     QTimer::singleShot(0, &window, [&] {

@@ -149,6 +149,9 @@ void TestJoinedRun::startAppender(QProcess &appender, const QString &file, const
 #endif
     appender.start(standIn, {QStringLiteral("-script"), QStringLiteral("append-every %1 188 %2").arg(every, file)});
     QVERIFY(appender.waitForStarted());
+    // A started process may not have opened the file yet, where starting is slow.
+    QVERIFY(appender.waitForReadyRead(10000));
+    QCOMPARE(appender.readLine().trimmed(), QByteArray("holding"));
 }
 
 void TestJoinedRun::makeRun(double seconds, const QStringList &segments)

@@ -24,8 +24,9 @@
 //   grow-input BYTES              append the input's first BYTES to itself
 //   remove-input
 //   read-line PATH                one line of standard input to PATH, or "none" at its end
-//   append-every SECONDS BYTES PATH   hold PATH open for appending and add BYTES zero
-//                                 bytes after every SECONDS, until the program is ended
+//   append-every SECONDS BYTES PATH   hold PATH open for appending, say "holding" on
+//                                 standard output, and add BYTES zero bytes after
+//                                 every SECONDS, until the program is ended
 // Paths and texts are UTF-8.
 #include <chrono>
 #include <cstdio>
@@ -196,6 +197,8 @@ bool run(const std::string &command, const std::string &operand, const Arguments
         std::getline(words >> std::ws, path);
         // One open handle throughout, as a copy or a recorder that is still writing holds it.
         std::ofstream out(pathOf(path), std::ios::binary | std::ios::app);
+        if (out)
+            std::cout << "holding" << std::endl;
         while (out) {
             sleepSeconds(seconds);
             out << std::string(bytes, '\0') << std::flush;
