@@ -43,6 +43,9 @@ mingw_gcc_dir() {
 # The Windows ffmpeg that ships and that the tests' fixtures use, from npm.
 ffmpeg_package=@ffmpeg-installer/win32-x64@4.1.0
 ffprobe_package=@ffprobe-installer/win32-x64@5.1.0
+# Downloaded programs run only when they are exactly the ones checked in here.
+ffmpeg_sha256=c8abc49e7be62dde8e12972af373959e0076a7b8dc8040eb45978e0608f8781e
+ffprobe_sha256=f28c4751e7367205267025aaf0fcfc921e34d9b7edaa46bd9c8abaf367fc9051
 windows_tools_dir="$windows_cache/tools"
 
 # The suite's Wine: a prefix of its own, Qt's variables under the names Wine

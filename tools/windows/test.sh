@@ -17,12 +17,6 @@ export WINEQT_QPA_PLATFORM=offscreen
 # Without a display Wine would remember "no driver" for later windowed programs.
 unset DISPLAY
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
-# Wine's server and its service processes, started by whichever test comes first,
-# would inherit that test's output pipe and keep CTest waiting on it until the
-# time-out. Started here, detached, they serve every test until the end.
-wineserver -k > /dev/null 2>&1 || true
-wineserver -p > /dev/null 2>&1 < /dev/null
-wine cmd /c exit > /dev/null 2>&1 < /dev/null
 cd "$build"
 status=0
 nice -n 5 ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
