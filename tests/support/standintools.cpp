@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -62,6 +63,14 @@ QString installStandInTool(const QString &folder, const QString &script)
     if (!side.open(QIODevice::WriteOnly | QIODevice::Truncate) || side.write(text) != text.size())
         return QString();
     return program;
+}
+
+bool startHoldingStandIn(QProcess &process, const QString &script)
+{
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin") + executableSuffix,
+                  {QStringLiteral("-script"), script});
+    return process.waitForStarted() && process.waitForReadyRead(10000)
+        && process.readLine().trimmed() == QByteArrayLiteral("holding");
 }
 
 void withPath(const QStringList &folders, const std::function<void()> &body)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 #include <functional>
 
 // The tool's file name as the operating system finds it: ffmpeg, or ffmpeg.exe on Windows.
@@ -12,6 +14,11 @@ QString standInToolName();
 // what to do (the commands are listed in standin/main.cpp), and returns its
 // path, or an empty string when it cannot be put there.
 QString installStandInTool(const QString &folder, const QString &script);
+
+// Starts the stand-in program in process with script, one that keeps a file open
+// ("append-every", "hold"), and returns once it has said that it holds the file:
+// a started process may not have opened it yet, where starting is slow.
+bool startHoldingStandIn(QProcess &process, const QString &script);
 
 // Runs body with PATH set to exactly these folders, then restores PATH as it was.
 void withPath(const QStringList &folders, const std::function<void()> &body);

@@ -7,6 +7,7 @@
 #include "ui/mainwindow.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -81,6 +82,8 @@ private slots:
     void overwrite_data();
     void overwrite();
     void fullyAutomaticTickedDuringRun();
+    void filesOpenElsewhere_data();
+    void filesOpenElsewhere();
     void missingToolIsReportedOncePerRun();
     void outputsAreJudged_data();
     void outputsAreJudged();
@@ -328,6 +331,76 @@ void TestDirectoryRun::overwrite()
         QCOMPARE(readFile(mp4), converted ? source : QByteArray("old"));
     }
     QCOMPARE(statusOf(window), status);
+}
+
+void TestDirectoryRun::filesOpenElsewhere_data()
+{
+    QTest::addColumn<QString>("held");      // the file a player has open
+    QTest::addColumn<QString>("failure");   // the line that says so, if any, with the file's path and the system's reason
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("a recording being converted") << "cam0_1.ts" << "" << "Successful!";
+    QTest::newRow("an existing output to replace") << "cam0_1.mp4"
+                                                   << "Could not remove existing file: <path>: <reason> - skipping" << "1 Failures!";
+    QTest::newRow("a segment of a cleanly joined run") << "cam0_logger_12_1.ts" << "Could not remove cam0_logger_12_1.ts: <reason>"
+                                                       << "1 Failures!";
+}
+
+// A player keeps a file open, as Windows players do, without letting it be deleted
+// or renamed: whatever VELMOR cannot do to it is a failure with the system's reason,
+// and nothing of the card is lost.
+void TestDirectoryRun::filesOpenElsewhere()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Linux deletes and renames a file that another program has open");
+#endif
+    QFETCH(QString, held);
+    QFETCH(QString, failure);
+    QFETCH(QString, status);
+
+    QMap<QString, QByteArray> before{{"cam0_1.ts", QByteArray(188 * 10, 'G')}, {"cam0_1.mp4", "old"}};
+    QByteArray joined;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray segment(188 * (5 + i), 'G');
+        before.insert(QStringLiteral("cam0_logger_12_%1.ts").arg(i), segment);
+        joined += segment;
+    }
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        QVERIFY(writeFile(card + QLatin1Char('/') + file.key(), file.value()));
+    useStandIn(fakeTool(QStringLiteral("copy")));
+    const QString heldPath = card + QLatin1Char('/') + held;
+    QProcess player;
+    QVERIFY(startHoldingStandIn(player, QStringLiteral("hold ") + heldPath));
+    // The system's own words for what the player's open forbids.
+    QFile probe(heldPath);
+    QVERIFY2(!probe.remove(), "the player's open did not keep the file from being deleted");
+    const QString reason = probe.errorString();
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    player.kill();
+    player.waitForFinished();
+
+    const QString log = logOf(window);
+    failure.replace(QLatin1String("<path>"), heldPath).replace(QLatin1String("<reason>"), reason);
+    if (!failure.isEmpty())
+        QVERIFY2(log.contains(failure + QLatin1Char('\n')), qPrintable(log));
+    QCOMPARE(statusOf(window), status);
+    QCOMPARE(partialsIn(card), QStringList());
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_12.ts")), joined);
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_12.mp4")), joined);
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_1.ts")), before.value(QStringLiteral("cam0_1.ts")));
+    QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")),
+             held == QLatin1String("cam0_1.mp4") ? QByteArray("old") : before.value(QStringLiteral("cam0_1.ts")));
+    // The held segment stays, whole; the others went behind the complete join.
+    for (int i = 0; i < 3; ++i) {
+        const QString segment = QStringLiteral("cam0_logger_12_%1.ts").arg(i);
+        QCOMPARE(QFile::exists(card + QLatin1Char('/') + segment), segment == held);
+    }
+    if (before.contains(held))
+        QCOMPARE(readFile(heldPath), before.value(held));
 }
 
 void TestDirectoryRun::fullyAutomaticTickedDuringRun()

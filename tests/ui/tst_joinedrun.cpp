@@ -1,6 +1,7 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/standintools.h"
 #include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
@@ -142,16 +143,7 @@ bool TestJoinedRun::systemTellsOfWriters() const
 
 void TestJoinedRun::startAppender(QProcess &appender, const QString &file, const QString &every)
 {
-#ifdef Q_OS_WIN
-    const QString standIn = QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin.exe");
-#else
-    const QString standIn = QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin");
-#endif
-    appender.start(standIn, {QStringLiteral("-script"), QStringLiteral("append-every %1 188 %2").arg(every, file)});
-    QVERIFY(appender.waitForStarted());
-    // A started process may not have opened the file yet, where starting is slow.
-    QVERIFY(appender.waitForReadyRead(10000));
-    QCOMPARE(appender.readLine().trimmed(), QByteArray("holding"));
+    QVERIFY(startHoldingStandIn(appender, QStringLiteral("append-every %1 188 %2").arg(every, file)));
 }
 
 void TestJoinedRun::makeRun(double seconds, const QStringList &segments)

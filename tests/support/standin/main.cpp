@@ -27,6 +27,9 @@
 //   append-every SECONDS BYTES PATH   hold PATH open for appending, say "holding" on
 //                                 standard output, and add BYTES zero bytes after
 //                                 every SECONDS, until the program is ended
+//   hold PATH                     open PATH for reading as a player does, say "holding"
+//                                 on standard output, and keep it open until the program
+//                                 is ended
 // Paths and texts are UTF-8.
 #include <chrono>
 #include <cstdio>
@@ -205,6 +208,17 @@ bool run(const std::string &command, const std::string &operand, const Arguments
         }
         exitCode = 1;
         return false;
+    } else if (command == "hold") {
+        // The C library's default sharing, as most programs open a file: others
+        // may read and write it, but not delete or rename it where the system says so.
+        std::ifstream in(pathOf(operand), std::ios::binary);
+        if (!in) {
+            exitCode = 1;
+            return false;
+        }
+        std::cout << "holding" << std::endl;
+        for (;;)
+            sleepSeconds(60);
     } else if (command == "remove-input") {
         std::error_code ignored;
         fs::remove(pathOf(input), ignored);
