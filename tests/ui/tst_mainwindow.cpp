@@ -93,6 +93,21 @@ void TestMainWindow::windowShape()
     QVERIFY(logo->text().contains(QLatin1String("<img src=\":/resources/Quornel Logo - Black.png\"/>")));
     QCOMPARE(child<QPushButton>(window, "startButton")->geometry(), QRect(300, 180, 99, 27));
     QCOMPARE(child<QTextBrowser>(window, "logBrowser")->geometry(), QRect(20, 230, 381, 331));
+
+    // The controls are placed by hand in a window of fixed size: whatever height the
+    // platform's style gives the bars, none may cover a control, the verdict least of all.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QWidget *const central = window.centralWidget();
+    const QList<QWidget *> controls = central->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(!controls.isEmpty());
+    for (const QWidget *control : controls) {
+        QVERIFY2(central->rect().contains(control->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 lies outside the free %6x%7 between the bars")
+                                .arg(control->objectName())
+                                .arg(control->x()).arg(control->y()).arg(control->width()).arg(control->height())
+                                .arg(central->width()).arg(central->height())));
+    }
 }
 
 void TestMainWindow::initialControls_data()

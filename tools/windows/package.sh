@@ -36,6 +36,7 @@ licence_text() {
 licence_text LICENSE.LGPL3 LGPL-3 > "$stage/licenses/Qt-LGPL-3.txt"
 licence_text LICENSE.GPL3 GPL-3 > "$stage/licenses/Qt-GPL-3.txt"
 cp "$velmor_root/resources/fonts/LICENSE.md" "$stage/licenses/SourceCodePro-OFL-1.1.md"
+cp /usr/share/doc/python3-qdarkstyle/copyright "$stage/licenses/QDarkStyle.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/licenses/ffmpeg-GPL-3.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/MinGW-GCC-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/MinGW-w64-winpthreads.txt"
@@ -56,6 +57,8 @@ VELMOR $version for 64-bit Windows ships with:
   (MinGW-GCC-runtime.txt, MinGW-w64-winpthreads.txt).
 - The Source Code Pro font, embedded in velmor.exe, under the SIL Open Font
   License 1.1 (SourceCodePro-OFL-1.1.md).
+- The dark theme, QDarkStyleSheet, embedded in velmor.exe: its style sheet under
+  the Expat (MIT) licence and its images under CC-BY-4.0 (QDarkStyle.txt).
 TEXT
 
 (cd "$build/package" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name")

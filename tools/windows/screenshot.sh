@@ -44,6 +44,13 @@ xvfb_pid=$!
 export DISPLAY=":$display_number"
 sleep 2
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
+# Wine without Windows' fonts gives the dialog font a line height of 46 pixels,
+# which makes the status bar so tall that it covers the verdict; Windows' own
+# fonts are not to be had here, so the screen's DejaVu Sans stands in for them.
+for font in "MS Shell Dlg" "MS Shell Dlg 2" Tahoma; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+        /v "$font" /t REG_SZ /d "DejaVu Sans" /f > /dev/null 2>&1
+done
 (cd "$app" && exec wine ./velmor.exe) > "$work/velmor.log" 2>&1 &
 velmor_pid=$!
 
