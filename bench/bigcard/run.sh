@@ -13,6 +13,7 @@
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON. The card stays in the page cache
 # (warm) and dirty data is synced before every timed run.
 set -eu
+. "$(dirname "$0")/../window-vs-loop.sh"
 
 bench=$1
 parent=${2:-${TMPDIR:-/tmp}}
@@ -54,16 +55,6 @@ done
 rm "$scratch/recording.ts"
 segment_count=$(ls "$card" | wc -l)
 echo "$segment_count segments in 9 runs"
-
-fresh_copy() {
-    rm -rf "$work"
-    cp -a "$card" "$work"
-    sync
-}
-
-now_us() {
-    echo $(( $(date +%s%N) / 1000 ))
-}
 
 # The same commands the window runs, one after another; the joins end at join_end.
 shell_loop() {
@@ -115,43 +106,19 @@ run_loop() {
     echo "  loop   $((end - start)) us (joins $((join_end - start)) us)"
 }
 
-median() {
-    sort -n | awk '{ v[NR] = $1 }
-        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+run_rounds
 
-# A warm-up of each, not counted: the first runs pay for loading ffmpeg and Qt.
-: > "$scratch/results"
-run_window > /dev/null
-run_loop > /dev/null
-: > "$scratch/results"
-
-round=1
-while [ "$round" -le "$rounds" ]; do
-    echo "round $round"
-    if [ $((round % 2)) -eq 1 ]; then
-        run_window
-        run_loop
-    else
-        run_loop
-        run_window
-    fi
-    round=$((round + 1))
-done
-
-window_us=$(awk '$1 == "window" { print $2 }' "$scratch/results" | median)
-loop_us=$(awk '$1 == "loop" { print $2 }' "$scratch/results" | median)
-ratio=$(awk '$1 == "window" { w[++nw] = $2 } $1 == "loop" { l[++nl] = $2 }
-    END { for (i = 1; i <= nw; i++) print w[i] / l[i] }' "$scratch/results" | median)
+window_us=$(median_of window)
+loop_us=$(median_of loop)
+ratio=$(round_ratio window loop)
 # Per round: the joining stage (up to the video stage's first log line) and the rest.
-join_ratio=$(awk '$1 == "window_join" { w[++nw] = $2 } $1 == "loop_join" { l[++nl] = $2 }
-    END { for (i = 1; i <= nw; i++) print w[i] / l[i] }' "$scratch/results" | median)
+join_ratio=$(round_ratio window_join loop_join)
 join_extra_us=$(awk '$1 == "window_join" { w[++nw] = $2 } $1 == "loop_join" { l[++nl] = $2 }
     END { for (i = 1; i <= nw; i++) print w[i] - l[i] }' "$scratch/results" | median)
 rest_ratio=$(awk '$1 == "window" { w[++nw] = $2 } $1 == "window_join" { wj[++nwj] = $2 }
     $1 == "loop" { l[++nl] = $2 } $1 == "loop_join" { lj[++nlj] = $2 }
     END { for (i = 1; i <= nw; i++) print (w[i] - wj[i]) / (l[i] - lj[i]) }' "$scratch/results" | median)
-gap_median=$(awk '$1 == "gap" { print $2 }' "$scratch/results" | median)
+gap_median=$(median_of gap)
 gap_max=$(awk '$1 == "gap" { print $2 }' "$scratch/results" | sort -n | tail -n 1)
 stack_max=$(awk '$1 == "stack" { print $2 }' "$scratch/results" | sort -n | tail -n 1)
 echo "$segment_count segments, $rounds rounds, warm page cache"

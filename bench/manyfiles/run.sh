@@ -12,6 +12,7 @@
 # -DVELMOR_BUILD_BENCHMARKS=ON. The card stays in the page cache (warm) and
 # dirty data is synced before every timed run.
 set -eu
+. "$(dirname "$0")/../window-vs-loop.sh"
 
 bench=$1
 parent=${2:-${TMPDIR:-/tmp}}
@@ -39,16 +40,6 @@ while [ "$i" -le "$recordings" ]; do
     i=$((i + 1))
 done
 rm "$scratch/recording.ts"
-
-fresh_copy() {
-    rm -rf "$work"
-    cp -a "$card" "$work"
-    sync
-}
-
-now_us() {
-    echo $(( $(date +%s%N) / 1000 ))
-}
 
 # The conversions alone, with the window's argument vector, each output renamed into place.
 shell_loop() {
@@ -87,29 +78,7 @@ run_loop() {
     echo "  loop   $((end - start)) us"
 }
 
-median() {
-    sort -n | awk '{ v[NR] = $1 }
-        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# A warm-up of each, not counted: the first runs pay for loading ffmpeg and Qt.
-: > "$scratch/results"
-run_window > /dev/null
-run_loop > /dev/null
-: > "$scratch/results"
-
-round=1
-while [ "$round" -le "$rounds" ]; do
-    echo "round $round"
-    if [ $((round % 2)) -eq 1 ]; then
-        run_window
-        run_loop
-    else
-        run_loop
-        run_window
-    fi
-    round=$((round + 1))
-done
+run_rounds
 
 # Tool starts: a stand-in first on PATH notes each start, then becomes the real tool.
 mkdir "$scratch/counting"
@@ -125,10 +94,9 @@ PATH="$scratch/counting:$PATH" QT_QPA_PLATFORM=offscreen "$bench" "$work" > /dev
 check_outputs counting
 starts=$(wc -l < "$scratch/starts")
 
-window_us=$(awk '$1 == "window" { print $2 }' "$scratch/results" | median)
-loop_us=$(awk '$1 == "loop" { print $2 }' "$scratch/results" | median)
-ratio=$(awk '$1 == "window" { w[++nw] = $2 } $1 == "loop" { l[++nl] = $2 }
-    END { for (i = 1; i <= nw; i++) print w[i] / l[i] }' "$scratch/results" | median)
+window_us=$(median_of window)
+loop_us=$(median_of loop)
+ratio=$(round_ratio window loop)
 echo "$recordings recordings of 3 s, $rounds rounds, warm page cache"
 echo "median window $window_us us, median loop $loop_us us," \
     "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 2.0)"
