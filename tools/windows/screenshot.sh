@@ -54,12 +54,19 @@ done
 (cd "$app" && exec wine ./velmor.exe) > "$work/velmor.log" 2>&1 &
 velmor_pid=$!
 
-window=""
-for _ in $(seq 120); do
-    window="$(xdotool search --name '^VELMOR 2' 2> /dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.5
-done
+# window_named PATTERN SECONDS: the first window whose title matches, once it is there
+window_named() {
+    local found="" tries=$(( $2 * 2 ))
+    while [ "$tries" -gt 0 ]; do
+        found="$(xdotool search --name "$1" 2> /dev/null | head -n1 || true)"
+        [ -n "$found" ] && break
+        sleep 0.5
+        tries=$((tries - 1))
+    done
+    echo "$found"
+}
+
+window="$(window_named '^VELMOR 2' 60)"
 [ -n "$window" ] || { echo "the window did not come up" >&2; cat "$work/velmor.log" >&2; exit 1; }
 sleep 3
 
@@ -69,13 +76,7 @@ click() { # window, then x y inside it
     sleep 1
 }
 click "$window" 348 169     # Browse
-dialog=""
-for _ in $(seq 30); do
-    dialog="$(xdotool search --name '^Open Directory$' 2> /dev/null | head -n1 || true)"
-    [ -n "$dialog" ] && break
-    sleep 0.5
-done
-[ -n "$dialog" ] || { echo "the folder dialog did not come up" >&2; exit 1; }
+[ -n "$(window_named '^Open Directory$' 15)" ] || { echo "the folder dialog did not come up" >&2; exit 1; }
 sleep 2
 # The dialog opens with the keyboard in its file name field.
 xdotool type --delay 20 "$(winepath_of "$card")"
