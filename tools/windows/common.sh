@@ -68,13 +68,11 @@ winepath_of() {
 # $3 is ON to build the tests too.
 build_velmor_for_windows() {
     local qt="$1" build="$2" testing="$3"
-    local launcher=()
-    command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     mkdir -p "$build"
     cmake -S "$velmor_root" -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$velmor_root/cmake/MinGW64Toolchain.cmake" \
         -DCMAKE_PREFIX_PATH="$qt" \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING="$testing" "${launcher[@]}" > "$build/velmor-configure.log" 2>&1 \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING="$testing" > "$build/velmor-configure.log" 2>&1 \
         || { tail -n 30 "$build/velmor-configure.log" >&2; return 1; }
     nice -n 5 cmake --build "$build" -j"$(nproc)"
 }
