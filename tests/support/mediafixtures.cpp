@@ -28,7 +28,12 @@ bool runTool(const QString &name, const QStringList &arguments, QByteArray *outp
     }
     if (output)
         *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    // A fixture that fails says why, or a rare failure leaves nothing to go on.
+    qWarning("%s %s: exit status %d, code %d: %s", qPrintable(name), qPrintable(arguments.join(QLatin1Char(' '))),
+             int(process.exitStatus()), process.exitCode(), process.readAllStandardError().constData());
+    return false;
 }
 
 QStringList quietOverwrite()
