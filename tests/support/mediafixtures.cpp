@@ -17,11 +17,22 @@ constexpr qint64 packetBytes = 188;
 bool runTool(const QString &name, const QStringList &arguments, QByteArray *output = nullptr)
 {
     const QString program = QStandardPaths::findExecutable(name);
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        qWarning("%s is not on PATH", qPrintable(name));
         return false;
+    }
+    const QByteArray command = (name + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toLocal8Bit();
     QProcess process;
-    process.start(program, arguments);
+    // Wine now and then fails a start with "Internal error." while its child sets
+    // itself up; a fixture tries again rather than fail the test it serves.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        process.start(program, arguments);
+        if (process.waitForStarted() || process.error() != QProcess::FailedToStart)
+            break;
+        qWarning("%s: attempt %d: %s", command.constData(), attempt, qPrintable(process.errorString()));
+    }
     if (!process.waitForFinished(toolTimeoutMs)) {
+        qWarning("%s: not finished: %s", command.constData(), qPrintable(process.errorString()));
         process.kill();
         process.waitForFinished();
         return false;
@@ -31,8 +42,8 @@ bool runTool(const QString &name, const QStringList &arguments, QByteArray *outp
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return true;
     // A fixture that fails says why, or a rare failure leaves nothing to go on.
-    qWarning("%s %s: exit status %d, code %d: %s", qPrintable(name), qPrintable(arguments.join(QLatin1Char(' '))),
-             int(process.exitStatus()), process.exitCode(), process.readAllStandardError().constData());
+    qWarning("%s: exit status %d, code %d: %s", command.constData(), int(process.exitStatus()), process.exitCode(),
+             process.readAllStandardError().constData());
     return false;
 }
 
