@@ -1,8 +1,8 @@
 #include "jobs/launcher.h"
 #include "jobs/stallbudget.h"
 #include "support/processes.h"
+#include "support/standintools.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -51,26 +51,15 @@ QStringList tracesIn(const QStringList &entries)
     return result;
 }
 
-// The stand-in tool beside the test, which runs the script given after -script
-// (its commands are listed in support/standin/main.cpp).
-QString standIn()
-{
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin.exe");
-#else
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin");
-#endif
-}
-
 Job toolJob(const QString &script, const QString &inputFile, qint64 inputSize = 0)
 {
-    return Job{standIn(), QStringList{QStringLiteral("-script"), script}, inputFile, inputSize};
+    return Job{standInProgram(), QStringList{QStringLiteral("-script"), script}, inputFile, inputSize};
 }
 
 // How the trace shows the stand-in with this script.
 QString tracedCall(const QString &tracedScript)
 {
-    return QStringLiteral(R"("%1" with arguments ("-script", "%2"))").arg(standIn(), tracedScript);
+    return QStringLiteral(R"("%1" with arguments ("-script", "%2"))").arg(standInProgram(), tracedScript);
 }
 
 qint64 readPid(const QString &path)
@@ -261,12 +250,12 @@ void TestLauncher::jobTrace_data()
     const QString lineEnd = QStringLiteral("\n");
 #endif
     QTest::newRow("standard output")
-        << standIn() << QStringList({"-script", "stdout out"}) << tracedCall("stdout out") << 0 << "out" + lineEnd;
+        << standInProgram() << QStringList({"-script", "stdout out"}) << tracedCall("stdout out") << 0 << "out" + lineEnd;
     QTest::newRow("standard error only, non-zero exit")
-        << standIn() << QStringList({"-script", "stderr err\nexit 3"}) << tracedCall(R"(stderr err\nexit 3)") << 3
+        << standInProgram() << QStringList({"-script", "stderr err\nexit 3"}) << tracedCall(R"(stderr err\nexit 3)") << 3
         << "err" + lineEnd;
     QTest::newRow("both channels merged, several lines")
-        << standIn() << QStringList({"-script", "stdout one\nstderr two\nstdout three"})
+        << standInProgram() << QStringList({"-script", "stdout one\nstderr two\nstdout three"})
         << tracedCall(R"(stdout one\nstderr two\nstdout three)") << 0
         << "one" + lineEnd + "two" + lineEnd + "three" + lineEnd;
 }
@@ -347,11 +336,11 @@ void TestLauncher::batchHandedOverWhileBusy_data()
 
     // The index is reset by the handover and moved on by the end of the job
     // that was busy, so positions hold only for batches given to an idle launcher.
-    QTest::newRow("job running") << standIn() << QStringList({"-script", "sleep 0.2"}) << "jobStarted 0"
+    QTest::newRow("job running") << standInProgram() << QStringList({"-script", "sleep 0.2"}) << "jobStarted 0"
                                  << QStringList({"launcherStarted", "jobStarted 0", "launcherStarted", "jobEnded 0",
                                                  "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                                                  "launcherEnded"});
-    QTest::newRow("job ending") << standIn() << QStringList({"-script", "exit 0"}) << "jobEnded 0"
+    QTest::newRow("job ending") << standInProgram() << QStringList({"-script", "exit 0"}) << "jobEnded 0"
                                 << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0", "launcherStarted",
                                                 "jobStarted 1", "jobEnded 1", "jobStarted 2", "jobEnded 2",
                                                 "launcherEnded"});
@@ -424,7 +413,7 @@ void TestLauncher::watchdog()
     QCOMPARE(budgetAskedFor, timesOut ? QList<qint64>{inputSize} : QList<qint64>());
     if (timesOut) {
         QCOMPARE(entries.at(entries.indexOf("jobTimedOut stuck.ts") - 1),
-                 tracePrefix + QStringLiteral(R"(Process stalled, killing: "%1")").arg(standIn()));
+                 tracePrefix + QStringLiteral(R"(Process stalled, killing: "%1")").arg(standInProgram()));
     }
 }
 
@@ -492,14 +481,14 @@ void TestLauncher::abortFromHandler_data()
     QTest::addColumn<QStringList>("expected"); // the last one calls abort()
 
     const QStringList sleeper{"-script", "sleep 30"};
-    QTest::newRow("jobStarted") << standIn() << sleeper << qint64(0)
+    QTest::newRow("jobStarted") << standInProgram() << sleeper << qint64(0)
                                 << QStringList({"launcherStarted", "jobStarted 0"});
-    QTest::newRow("jobEnded") << standIn() << QStringList({"-script", "exit 0"}) << qint64(0)
+    QTest::newRow("jobEnded") << standInProgram() << QStringList({"-script", "exit 0"}) << qint64(0)
                               << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"});
     QTest::newRow("jobFailedToStart, before its job's end")
         << missingProgram << QStringList() << qint64(0)
         << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram});
-    QTest::newRow("jobTimedOut") << standIn() << sleeper << qint64(1)
+    QTest::newRow("jobTimedOut") << standInProgram() << sleeper << qint64(1)
                                  << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"});
 }
 
@@ -563,7 +552,7 @@ void TestLauncher::dropPendingJobsFromHandler_data()
 {
     QTest::addColumn<QString>("firstProgram");
 
-    QTest::newRow("after a job that ran") << standIn();
+    QTest::newRow("after a job that ran") << standInProgram();
     // Its next start is queued rather than made at once.
     QTest::newRow("after a job that could not start") << missingProgram;
 }

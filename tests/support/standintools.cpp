@@ -50,13 +50,17 @@ QString standInToolName()
     return QStringLiteral("ffmpeg") + executableSuffix;
 }
 
-QString installStandInTool(const QString &folder, const QString &script)
+QString standInProgram()
 {
     // The build puts the program beside every test executable.
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin") + executableSuffix;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin") + executableSuffix;
+}
+
+QString installStandInTool(const QString &folder, const QString &script)
+{
     const QString program = QDir(folder).filePath(standInToolName());
     QFile::remove(program);
-    if (!QFile::copy(built, program))
+    if (!QFile::copy(standInProgram(), program))
         return QString();
     QFile side(QDir(folder).filePath(QStringLiteral("ffmpeg.standin")));
     const QByteArray text = script.toUtf8() + '\n';
@@ -67,8 +71,7 @@ QString installStandInTool(const QString &folder, const QString &script)
 
 bool startHoldingStandIn(QProcess &process, const QString &script)
 {
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_standin") + executableSuffix,
-                  {QStringLiteral("-script"), script});
+    process.start(standInProgram(), {QStringLiteral("-script"), script});
     return process.waitForStarted() && process.waitForReadyRead(10000)
         && process.readLine().trimmed() == QByteArrayLiteral("holding");
 }

@@ -7,6 +7,10 @@ class QProcess;
 
 #include <functional>
 
+// The stand-in program as built beside the test; it runs the script given after
+// -script (its commands are listed in support/standin/main.cpp).
+QString standInProgram();
+
 // The tool's file name as the operating system finds it: ffmpeg, or ffmpeg.exe on Windows.
 QString standInToolName();
 
