@@ -4,9 +4,12 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+# Standard output carries the prefix alone; whatever the tools print goes to standard error.
+exec 3>&1 1>&2
+
 prefix="$(qt_prefix)"
 if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
+    echo "$prefix" >&3
     exit 0
 fi
 
@@ -20,7 +23,7 @@ if ! flock -n 9; then
     flock 9
 fi
 if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
+    echo "$prefix" >&3
     exit 0
 fi
 # Build folders of other keys are leftovers of interrupted or outdated builds.
@@ -83,4 +86,4 @@ printf 'configure %ss, build %ss, install %ss\n' \
 touch "$prefix/.complete"
 cd "$work"
 rm -rf "$build_dir"
-echo "$prefix"
+echo "$prefix" >&3
