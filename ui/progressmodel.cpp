@@ -60,7 +60,7 @@ QString timeLeftText(qint64 seconds)
 QString progressStatusText(const QString &action, const QString &name, const QString &unit, int number,
                            int count, double fraction, std::optional<qint64> secondsLeft)
 {
-    const int percent = int(std::floor(qBound(0.0, fraction, 1.0) * 100.0));
+    const int percent = qMin(99, int(std::floor(qBound(0.0, fraction, 1.0) * 100.0)));
     QString text = action + QLatin1Char(' ') + name + separator + unit + QLatin1Char(' ') + QString::number(number)
         + QStringLiteral(" of ") + QString::number(count) + separator + QString::number(percent)
         + QLatin1Char('%');

@@ -35,7 +35,8 @@ constexpr qint64 estimateAfterMs = 5000;
 // "about 2 min left", "about 25 min left", "about 1.5 h left".
 QString timeLeftText(qint64 seconds);
 
-// "Converting cam0_12.ts · file 4 of 60 · 37% · about 2 min left"; the percentage
-// is cut down, so 100% shows only when everything is done.
+// "Converting cam0_12.ts · file 4 of 60 · 37% · about 2 min left". The text names
+// work still under way, so its percentage is cut down and stops at 99%, even when
+// a source that still grows makes all its bytes look done; the end clears it.
 QString progressStatusText(const QString &action, const QString &name, const QString &unit, int number,
                            int count, double fraction, std::optional<qint64> secondsLeft);

@@ -140,6 +140,10 @@ void TestProgressModel::statusText_data()
         << QStringLiteral("Converting") << QStringLiteral("mic_3.raw") << QStringLiteral("file") << 5 << 5 << 0.999
         << std::optional<qint64>(0)
         << QStringLiteral("Converting mic_3.raw \u00b7 file 5 of 5 \u00b7 99% \u00b7 a few seconds left");
+    // A source still being recorded outgrows the size it was queued with.
+    QTest::newRow("every byte counted, still converting")
+        << QStringLiteral("Converting") << QStringLiteral("cam2_7.ts") << QStringLiteral("file") << 3 << 3 << 1.0
+        << std::optional<qint64>() << QStringLiteral("Converting cam2_7.ts \u00b7 file 3 of 3 \u00b7 99%");
 }
 
 void TestProgressModel::statusText()
