@@ -1,26 +1,43 @@
 #include "ui/launcherentryprogress.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QFileInfo>
+#include "ui/launcherentrysender.h"
+#include "ui/sessionbusaddress.h"
+
+#include <QThread>
 
 namespace {
 
-// Where a session bus is announced; without one, asking for the bus could make
-// the D-Bus library launch a daemon of its own.
-bool sessionBusAnnounced()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
-}
+// Longer than the sender takes to notice it is being shut down while it asks the bus.
+constexpr unsigned long shutdownWaitMs = 2000;
 
 } // namespace
 
 LauncherEntryProgress::LauncherEntryProgress(const QString &desktopFileName)
-    : applicationUri(QStringLiteral("application://") + desktopFileName)
 {
+    const std::optional<BusSocket> bus = firstUnixBusSocket(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    if (!bus)
+        return;
+    thread = std::make_unique<QThread>();
+    thread->setObjectName(QStringLiteral("launcher entry"));
+    sender = std::make_unique<LauncherEntrySender>(QStringLiteral("application://") + desktopFileName, *bus);
+    sender->moveToThread(thread.get());
+    thread->start();
+}
+
+LauncherEntryProgress::~LauncherEntryProgress()
+{
+    if (!thread)
+        return;
+    // Behind the updates still queued, so a live bus gets the last of them.
+    QMetaObject::invokeMethod(sender.get(), [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    thread->requestInterruption();
+    if (!thread->wait(shutdownWaitMs)) {
+        // Still inside the D-Bus library, on a bus that answered and then stopped:
+        // nothing can stop that call safely, and a running thread must not be
+        // destroyed. Both are left to the end of the process rather than holding it.
+        static_cast<void>(thread.release());
+        static_cast<void>(sender.release());
+    }
 }
 
 void LauncherEntryProgress::showProgress(double fraction)
@@ -40,16 +57,10 @@ void LauncherEntryProgress::clear()
     send({{QStringLiteral("progress-visible"), false}, {QStringLiteral("urgent"), false}});
 }
 
-void LauncherEntryProgress::send(const QVariantMap &properties) const
+void LauncherEntryProgress::send(const QVariantMap &properties)
 {
-    if (!sessionBusAnnounced())
+    if (!sender)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/velmor/LauncherEntry"),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
-    update << applicationUri << properties;
-    bus.send(update);
+    LauncherEntrySender *const target = sender.get();
+    QMetaObject::invokeMethod(target, [target, properties] { target->send(properties); }, Qt::QueuedConnection);
 }

@@ -17,6 +17,12 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 using namespace runfixture;
@@ -54,8 +60,51 @@ public slots:
             updates << Update{arguments.at(0).toString(), qdbus_cast<QVariantMap>(arguments.at(1))};
     }
 };
-#endif
 
+// A session bus that takes every connection and never says a word on any.
+class SilentBus
+{
+public:
+    explicit SilentBus(const QString &path)
+        : descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (descriptor < 0 || name.size() >= int(sizeof(address.sun_path)))
+            return;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        listening = ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0
+            && ::listen(descriptor, 16) == 0;
+    }
+
+    ~SilentBus()
+    {
+        for (const int connection : qAsConst(accepted))
+            ::close(connection);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    SilentBus(const SilentBus &) = delete;
+    SilentBus &operator=(const SilentBus &) = delete;
+
+    bool isListening() const { return listening; }
+
+    // The connections made so far; each stays open and unanswered.
+    int connections()
+    {
+        for (int connection; (connection = ::accept4(descriptor, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+            accepted << connection;
+        return accepted.size();
+    }
+
+private:
+    const int descriptor;
+    bool listening = false;
+    QList<int> accepted;
+};
+#endif
 
 int percentIn(const QString &statusText)
 {
@@ -86,6 +135,9 @@ private slots:
     void audioOnlyCardCountsItsOwnBytes();
 #ifdef VELMOR_LAUNCHER_ENTRY
     void launcherEntryFollowsRun();
+    void silentSessionBusHoldsNothing_data();
+    void silentSessionBusHoldsNothing();
+    void programEndsBesideSilentSessionBus();
 #endif
     void unwritableLogFolderIsNoted();
 
@@ -267,6 +319,57 @@ void TestRunProgress::launcherEntryFollowsRun()
         QVERIFY2(progress.at(i) > progress.at(i - 1), qPrintable(QStringLiteral("%1 after %2").arg(progress.at(i)).arg(progress.at(i - 1))));
     QVERIFY(progress.first() >= 0.0);
     QVERIFY(progress.last() <= 1.0);
+}
+
+void TestRunProgress::silentSessionBusHoldsNothing_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<int>("connections");
+
+    // Asked once, then left alone for the rest of the session.
+    QTest::newRow("named by the session's address") << true << 1;
+    // Only the address counts: a socket that the D-Bus library would find by
+    // itself is not looked for, and no bus is started for want of one.
+    QTest::newRow("only in the runtime folder") << false << 0;
+}
+
+// A bus that takes connections and never says a word: the window's runs reach
+// their verdicts all the same.
+void TestRunProgress::silentSessionBusHoldsNothing()
+{
+    QFETCH(bool, announced);
+    QFETCH(int, connections);
+    const QString busPath = scratch->path() + QStringLiteral("/bus");
+    SilentBus silentBus(busPath);
+    QVERIFY(silentBus.isListening());
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS",
+                                 announced ? QFile::encodeName(QStringLiteral("unix:path=") + busPath) : QByteArray());
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(scratch->path()));
+    const ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QVERIFY(makeTransportStream(card + QStringLiteral("/cam0_12.ts"), 2.0));
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+
+    for (int run = 1; run <= 2; ++run) {
+        RUN_FOLDER(window, card);
+        QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    }
+    QCOMPARE(silentBus.connections(), connections);
+}
+
+// The same in a program of its own, which must also come to its end.
+void TestRunProgress::programEndsBesideSilentSessionBus()
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("silentSessionBusHoldsNothing")});
+    const bool ended = program.waitForFinished(120000);
+    const QByteArray output = program.readAll();
+    if (!ended)
+        program.kill();
+    QVERIFY2(ended, output.constData());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, output.constData());
 }
 #endif
 
