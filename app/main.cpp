@@ -1,9 +1,7 @@
 #include "app/startup.h"
 #include "ui/mainwindow.h"
-#include "ui/runlog.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QIcon>
 
 int main(int argc, char *argv[])
@@ -12,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
     registerLogFont();
     quitWhenLastWindowCloses(application);
-    removeOldRunLogs(runLogFolder(), QDateTime::currentDateTime());
+    removeOldRunLogs();
 
     MainWindow window;
     window.show();

@@ -1,8 +1,11 @@
 #include "app/startup.h"
 
 #include "jobs/conversiontool.h"
+#include "ui/runlog.h"
+#include "ui/userfolder.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
@@ -40,6 +43,13 @@ void quitWhenLastWindowCloses(QApplication &application)
     // that is running now, and makes any later one return at once.
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
                      [] { QCoreApplication::exit(0); });
+}
+
+void removeOldRunLogs()
+{
+    const UserFolder data = userFolder(QStandardPaths::AppLocalDataLocation);
+    if (unusableUserFolder(data).isEmpty())
+        removeOldRunLogs(runLogFolder(data), QDateTime::currentDateTime());
 }
 
 void warnIfConversionToolMissing(QWidget *window)

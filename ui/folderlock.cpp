@@ -17,6 +17,21 @@ QString lockFileName(const FolderIdentity &folder)
         .arg(QString::number(folder.volume(), 16), QString::number(folder.file(), 16));
 }
 
+// A lock file that names no owner (empty, as a crash or a full disk can leave it,
+// or unreadable) is stale. Its holder, were it alive, would still hold
+// the system's lock on the file, which removeStaleLockFile respects: one being
+// written this very moment is not taken.
+bool takeLock(QLockFile &lock)
+{
+    if (lock.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    return lock.error() == QLockFile::LockFailedError && !lock.getLockInfo(&pid, &hostName, &appName)
+        && lock.removeStaleLockFile() && lock.tryLock(0);
+}
+
 } // namespace
 
 bool MainWindow::lockFolder()
@@ -27,27 +42,34 @@ bool MainWindow::lockFolder()
         return true;
     // Beside the user's other caches rather than on the card, which may be read-only.
     const UserFolder cache = userFolder(QStandardPaths::GenericCacheLocation);
-    const QString lockDir = cache.path + QStringLiteral("/velmor");
-    if (cache.fellBack) {
-        updateLog(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
-                  + lockDir + QStringLiteral(" instead.\n"));
+    const QString lockDir = cache.path + (cache.fellBack ? QStringLiteral("/locks") : QStringLiteral("/velmor"));
+    QString problem = unusableUserFolder(cache);
+    if (problem.isEmpty() && !QDir().mkpath(lockDir))
+        problem = QStringLiteral("the folder cannot be made");
+    if (problem.isEmpty()) {
+        if (cache.fellBack) {
+            updateLog(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+                      + lockDir + QStringLiteral(" instead.\n"));
+        }
+        auto lock = std::make_unique<QLockFile>(lockDir + QLatin1Char('/') + lockFileName(runFolder));
+        // Held only as long as its process lives: a lock left by a crash is taken over
+        // at once, and one held by a live run is never taken however long it runs.
+        lock->setStaleLockTime(0);
+        if (takeLock(*lock)) {
+            folderLock = std::move(lock);
+            return true;
+        }
+        if (lock->error() == QLockFile::LockFailedError) {
+            updateLog(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
+                      + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
+            ++failureCount;
+            return false;
+        }
+        problem = lock->error() == QLockFile::PermissionError ? QStringLiteral("it cannot be written to")
+                                                                : QStringLiteral("the lock file cannot be made");
     }
-    QDir().mkpath(lockDir);
-    auto lock = std::make_unique<QLockFile>(lockDir + QLatin1Char('/') + lockFileName(runFolder));
-    // Held only as long as its process lives: a lock left by a crash is taken over
-    // at once, and one held by a live run is never taken however long it runs.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        folderLock = std::move(lock);
-        return true;
-    }
-    if (lock->error() != QLockFile::LockFailedError) {
-        updateLog(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + lockDir
-                  + QStringLiteral(" - make sure no other VELMOR window converts it at the same time.\n"));
-        return true;
-    }
-    updateLog(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
-              + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
-    ++failureCount;
-    return false;
+    updateLog(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + lockDir
+              + QStringLiteral(" (") + problem
+              + QStringLiteral(") - make sure no other VELMOR window converts it at the same time.\n"));
+    return true;
 }

@@ -128,8 +128,9 @@ void MainWindow::on_fullyAutoCheckBox_stateChanged(int /*arg1*/)
 
 void MainWindow::updateLog(QString logMessage)
 {
-    logText += logMessage;
     runLog->append(logMessage);
+    logMessage += runLogCutNote();
+    logText += logMessage;
     // Shown by the pass below, or, when nested, by the outer call's pass, together
     // with whatever else arrived in it: one layout and one scroll for a backlog.
     logAppender->append(logMessage);

@@ -133,6 +133,10 @@ private:
     bool isRunning() const;
     // Opens this run's log file; returns the note that says where it is kept, or why it is not.
     QString startRunLog(const QString &folder);
+    // The note that the run's log file stops short, once, right after it did; else empty.
+    QString runLogCutNote();
+    // Ends the run's log file with the verdict, and says so in the window if it stopped short.
+    void finishRunLog(const QString &verdict);
 
     Ui::MainWindow *ui;
     // Declared before what it stops, so it is still there while they go.

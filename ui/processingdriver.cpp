@@ -106,7 +106,7 @@ void MainWindow::directoryProcessingFinished()
         ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
         updateLog(QStringLiteral("\nProcessing completed with errors\n"));
     }
-    runLog->finish(ui->transcodingStatusLabel->text());
+    finishRunLog(ui->transcodingStatusLabel->text());
     runProgress->runEnded(failureCount > 0);
     folderLock.reset();
     setAcceptDrops(true);

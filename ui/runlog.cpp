@@ -1,25 +1,32 @@
 #include "ui/runlog.h"
 
 #include "jobs/toolversion.h"
+#include "ui/privatefolder.h"
 #include "ui/userfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <utility>
 
-QString runLogFolder()
+namespace {
+
+// What a file name cannot hold on some system, as the inside of a character class.
+const QString unsafeInNames = QStringLiteral("\\\\/:*?\"<>|\\x00-\\x1f");
+
+} // namespace
+
+QString runLogFolder(const UserFolder &data)
 {
-    // Without a home folder this is the system's temporary folder, never the root.
-    return userFolder(QStandardPaths::AppLocalDataLocation).path + QStringLiteral("/logs");
+    return data.path + QStringLiteral("/logs");
 }
 
 QString runLogFileName(const QDateTime &started, const QString &folderName)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    static const QRegularExpression unsafe(QLatin1Char('[') + unsafeInNames + QLatin1Char(']'));
     // Short enough that the whole name stays within every file system's limit,
     // even in a script of three bytes a character.
     constexpr int longestFolderPart = 60;
@@ -34,6 +41,16 @@ QString runLogFileName(const QDateTime &started, const QString &folderName)
         name = QStringLiteral("folder");
     return started.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QLatin1Char('_') + name
         + QStringLiteral(".log");
+}
+
+bool isRunLogFileName(const QString &name)
+{
+    // The folder's part is never empty and never ends in a dot or a blank.
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4}-[0-9]{2}-[0-9]{2})_([0-9]{2}-[0-9]{2}-[0-9]{2})_[^%1]*[^%1. ]\\.log$")
+                                                .arg(unsafeInNames));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd")).isValid()
+        && QTime::fromString(match.captured(2), QStringLiteral("HH-mm-ss")).isValid();
 }
 
 QString runLogFolderName(const QString &folder)
@@ -64,11 +81,16 @@ QStringList runLogsToRemove(const QList<RunLogFile> &logs, const QDateTime &now,
 
 void removeOldRunLogs(const QString &folder, const QDateTime &now)
 {
+    // Through a link the files would be another folder's, perhaps another user's.
+    if (!isOwnFolder(folder))
+        return;
     const QDir dir(folder);
     QList<RunLogFile> logs;
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files);
-    for (const QFileInfo &entry : entries)
-        logs << RunLogFile{entry.fileName(), entry.lastModified()};
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (isRunLogFileName(entry.fileName()) && isOwnFile(entry.filePath()))
+            logs << RunLogFile{entry.fileName(), entry.lastModified()};
+    }
     for (const QString &name : runLogsToRemove(logs, now))
         QFile::remove(dir.filePath(name));
 }
@@ -109,14 +131,21 @@ bool RunLog::begin(const QString &folder, const QDateTime &started, const RunLog
     for (int attempt = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++attempt)
         name = baseName.chopped(4) + QLatin1Char('-') + QString::number(attempt) + QStringLiteral(".log");
     file.setFileName(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
+    // Unbuffered, so that what a failed write left out is never written later.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         errorText = file.errorString();
         return false;
     }
     toolPath = header.toolPath;
     toolVersionPending = header.toolVersion.isEmpty();
     learnedToolVersion.clear();
+    writeFailure.clear();
     append(runLogHeaderText(header));
+    if (!file.isOpen()) {
+        errorText = takeWriteFailure();
+        QFile::remove(file.fileName());
+        return false;
+    }
     return true;
 }
 
@@ -124,8 +153,22 @@ void RunLog::append(const QString &text)
 {
     if (!file.isOpen())
         return;
-    file.write(text.toUtf8());
-    file.flush();
+    const QByteArray bytes = text.toUtf8();
+    // A write cut short by a full disk says why only when it is tried again.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0) {
+            writeFailure = file.errorString();
+            file.close();
+            return;
+        }
+        written += step;
+    }
+}
+
+QString RunLog::takeWriteFailure()
+{
+    return std::exchange(writeFailure, QString());
 }
 
 void RunLog::noteToolOutput(const QString &toolOutput)

@@ -4,6 +4,7 @@
 #include "jobs/conversiontool.h"
 #include "jobs/toolversion.h"
 #include "ui/runlog.h"
+#include "ui/userfolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,11 +20,29 @@ QString MainWindow::startRunLog(const QString &folder)
                                                   : QDir::toNativeSeparators(found);
     const RunLogHeader header{QStringLiteral(VELMOR_VERSION), folder, shownToolPath,
                               rememberedToolVersion(found.isEmpty() ? toolPath : found), fullyAutomatic};
-    const QString logFolder = runLogFolder();
-    QString errorText;
-    if (runLog->begin(logFolder, QDateTime::currentDateTime(), header, errorText))
+    const UserFolder data = userFolder(QStandardPaths::AppLocalDataLocation);
+    const QString logFolder = runLogFolder(data);
+    QString errorText = unusableUserFolder(data);
+    if (errorText.isEmpty() && runLog->begin(logFolder, QDateTime::currentDateTime(), header, errorText))
         return QStringLiteral("NOTE: this run's log is kept in ") + QDir::toNativeSeparators(runLog->path())
             + QLatin1Char('\n');
     return QStringLiteral("NOTE: this run's log cannot be kept in ") + QDir::toNativeSeparators(logFolder)
         + QStringLiteral(" - ") + errorText + QStringLiteral("; the run goes on without it\n");
+}
+
+QString MainWindow::runLogCutNote()
+{
+    const QString failure = runLog->takeWriteFailure();
+    if (failure.isEmpty())
+        return QString();
+    return QStringLiteral("NOTE: this run's log file ") + QDir::toNativeSeparators(runLog->path())
+        + QStringLiteral(" stops here - ") + failure + QStringLiteral("; the rest of this run is only in this window\n");
+}
+
+void MainWindow::finishRunLog(const QString &verdict)
+{
+    runLog->finish(verdict);
+    const QString note = runLogCutNote();
+    if (!note.isEmpty())
+        updateLog(note);
 }

@@ -1,5 +1,7 @@
 #include "ui/userfolder.h"
 
+#include "ui/privatefolder.h"
+
 #include <QDir>
 
 namespace {
@@ -19,14 +21,23 @@ bool isRoot(const QString &path)
 
 } // namespace
 
-UserFolder chooseUserFolder(const QString &location, const QString &home, const QString &temporary)
+UserFolder chooseUserFolder(const QString &location, const QString &home, const QString &temporary,
+                            const QString &user)
 {
+    // Named for the user, so that each user has one; another user may still have
+    // made it first, which unusableUserFolder finds.
     if (isRoot(location) || (isRoot(home) && liesIn(location, home)))
-        return UserFolder{QDir::cleanPath(temporary), true};
+        return UserFolder{QDir::cleanPath(temporary + QStringLiteral("/velmor-") + user), true};
     return UserFolder{location, false};
 }
 
 UserFolder userFolder(QStandardPaths::StandardLocation location)
 {
-    return chooseUserFolder(QStandardPaths::writableLocation(location), QDir::homePath(), QDir::tempPath());
+    return chooseUserFolder(QStandardPaths::writableLocation(location), QDir::homePath(), QDir::tempPath(),
+                            userTag());
+}
+
+QString unusableUserFolder(const UserFolder &folder)
+{
+    return folder.fellBack ? claimPrivateFolder(folder.path) : QString();
 }

@@ -4,11 +4,15 @@
 #include "support/modalboxes.h"
 #include "support/scopedvariable.h"
 #include "support/standintools.h"
+#include "app/startup.h"
+#include "ui/folderidentity.h"
 #include "ui/mainwindow.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -19,11 +23,47 @@
 #include <sched.h>
 #include <sys/mount.h>
 #endif
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace runfixture;
 
 namespace {
 const QString hyphenLine = QStringLiteral("----------------------------------------------------------------------\n");
+
+// The name of the lock a run on folder takes.
+QString lockFileNameOf(const QString &folder)
+{
+    const FolderIdentity identity = FolderIdentity::of(QFile::encodeName(folder).toStdString());
+    return QStringLiteral("folder-%1-%2.lock")
+        .arg(QString::number(identity.volume(), 16), QString::number(identity.file(), 16));
+}
+
+#ifndef Q_OS_WIN
+// This user's folder of VELMOR's own in temporary, used without a home folder.
+QString fallbackIn(const QString &temporary)
+{
+    return temporary + QStringLiteral("/velmor-") + QString::number(getuid());
+}
+
+// A folder another user has made, with everyone allowed to write in it.
+bool makeOthersFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    return QDir().mkpath(folder) && chmod(name.constData(), 0777) == 0 && chown(name.constData(), 65534, 65534) == 0;
+}
+
+// A file of another user's, with its time set days back.
+bool makeOthersFile(const QString &path, const QByteArray &content, int ageDays)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && file.setFileTime(QDateTime::currentDateTime().addDays(-ageDays), QFileDevice::FileModificationTime)
+        && chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+}
+#endif
 
 #ifdef Q_OS_LINUX
 // One folder bind-mounted on another, in a mount namespace of this process's
@@ -95,6 +135,10 @@ private slots:
     void twoWindowsOnOneFolder();
     void lockThatCannotBeTakenIsNoted();
     void noHomeFolder();
+    void sharedTemporaryFolderIsNotTaken_data();
+    void sharedTemporaryFolderIsNotTaken();
+    void lockNamingNoOwnerIsTakenOver_data();
+    void lockNamingNoOwnerIsTakenOver();
     void folderGoneDuringConversion_data();
     void folderGoneDuringConversion();
     void secondRunStartsClean();
@@ -691,18 +735,19 @@ void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
         qputenv("XDG_CACHE_HOME", previous);
 
     QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no lock could be taken on ") + card + QStringLiteral(" in ") + cache
-                                    + QStringLiteral("/velmor - make sure no other VELMOR window converts it at the same time.\n")),
+                                    + QStringLiteral("/velmor (the folder cannot be made) - make sure no other VELMOR window converts it at the same time.\n")),
              qPrintable(logOf(window)));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
 }
 
-// Nothing of VELMOR's own may land at the root of the file system, which every user shares.
+// Nothing of VELMOR's own may land at the root of the file system, which every
+// user shares, nor in a folder of the temporary folder that other users can enter.
 void TestDirectoryRun::noHomeFolder()
 {
 #ifdef Q_OS_WIN
     QSKIP("the user's folders are the shell's known folders on Windows; HOME, XDG_CACHE_HOME and TMPDIR cannot move them");
-#endif
+#else
     const bool rootCacheExisted = QFileInfo::exists(QStringLiteral("/.cache/velmor"));
     QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
     const QString goFile = scratch->path() + QStringLiteral("/go");
@@ -710,13 +755,15 @@ void TestDirectoryRun::noHomeFolder()
     useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile)));
     const QString temporary = scratch->path() + QStringLiteral("/temporary");
     QVERIFY(QDir().mkpath(temporary));
-    const QString lockDir = temporary + QStringLiteral("/velmor");
+    const QString ownFolder = fallbackIn(temporary);
+    const QString lockDir = ownFolder + QStringLiteral("/locks");
 
     MainWindow window;
     window.show();
     {
         const ScopedVariable home("HOME", QByteArray());
         const ScopedVariable cache("XDG_CACHE_HOME", QByteArray());
+        const ScopedVariable data("XDG_DATA_HOME", QByteArray());
         const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary));
         withPathPrepended(toolsDir, [&] {
             child<QLineEdit>(window, "lineEdit")->setText(card);
@@ -728,13 +775,150 @@ void TestDirectoryRun::noHomeFolder()
         });
     }
 
-    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
-                                    + lockDir + QStringLiteral(" instead.\n")),
-             qPrintable(logOf(window)));
+    const QString log = fullLogOf(window);
+    QVERIFY2(log.contains(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+                          + lockDir + QStringLiteral(" instead.\n")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("NOTE: this run's log is kept in ") + ownFolder + QStringLiteral("/logs/")),
+             qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QCOMPARE(QDir(lockDir).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
+    struct stat status {};
+    QVERIFY(lstat(QFile::encodeName(ownFolder).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0700));
     if (!rootCacheExisted)
         QVERIFY(!QFileInfo::exists(QStringLiteral("/.cache/velmor")));
+#endif
+}
+
+void TestDirectoryRun::sharedTemporaryFolderIsNotTaken_data()
+{
+    QTest::addColumn<bool>("throughLink"); // the user's folder there is a link to the other user's
+    QTest::addColumn<QString>("problem");  // said after the folder's path
+
+    QTest::newRow("another user's folder, open to all") << false << " belongs to another user";
+    QTest::newRow("a link to another user's folder") << true << " is a link";
+}
+
+// Without a home folder, another user who has made VELMOR's folders in the
+// temporary folder first neither holds this user's runs off nor gets their
+// logs, and has nothing of theirs tidied away.
+void TestDirectoryRun::sharedTemporaryFolderIsNotTaken()
+{
+    QFETCH(bool, throughLink);
+    QFETCH(QString, problem);
+#ifdef Q_OS_WIN
+    QSKIP("the user's folders are the shell's known folders on Windows; HOME, XDG_CACHE_HOME and TMPDIR cannot move them");
+#else
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    useStandIn(fakeTool(QStringLiteral("copy")));
+    const QString temporary = scratch->path() + QStringLiteral("/temporary");
+    QVERIFY(QDir().mkpath(temporary));
+    QVERIFY(chmod(QFile::encodeName(temporary).constData(), 01777) == 0);
+    const QString ownFolder = fallbackIn(temporary);
+    const QString othersFolder = throughLink ? scratch->path() + QStringLiteral("/another user") : ownFolder;
+    if (!makeOthersFolder(othersFolder))
+        QSKIP("only the superuser can make a folder of another user's");
+    if (throughLink)
+        QVERIFY(QFile::link(othersFolder, ownFolder));
+    // Everything a folder shared by name could hold: a claim under the lock's name
+    // by a live VELMOR, that user's old logs and, through a link, a third user's.
+    const QString lockName = lockFileNameOf(card);
+    const QByteArray liveClaim = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    const QString oldLog = QStringLiteral("2026-01-01_00-00-00_CARD.log");
+    QStringList othersFiles;
+    for (const QString &folder : {temporary + QStringLiteral("/velmor"), othersFolder + QStringLiteral("/locks")}) {
+        QVERIFY(makeOthersFolder(folder));
+        othersFiles << folder + QLatin1Char('/') + lockName;
+        QVERIFY(makeOthersFile(othersFiles.last(), liveClaim, 0));
+    }
+    const QString thirdUsers = scratch->path() + QStringLiteral("/third user");
+    QVERIFY(makeOthersFolder(thirdUsers));
+    othersFiles << thirdUsers + QLatin1Char('/') + oldLog;
+    QVERIFY(makeOthersFile(othersFiles.last(), "third", 100));
+    for (const QString &folder : {temporary + QStringLiteral("/logs"), othersFolder + QStringLiteral("/logs")}) {
+        QVERIFY(makeOthersFolder(folder));
+        for (const QString &name : {QStringLiteral("service.log"), oldLog}) {
+            othersFiles << folder + QLatin1Char('/') + name;
+            QVERIFY(makeOthersFile(othersFiles.last(), "theirs", 100));
+        }
+        QVERIFY(QFile::link(othersFiles.at(2), folder + QStringLiteral("/2026-01-02_00-00-00_CARD.log")));
+    }
+    const auto listing = [&] {
+        QStringList all;
+        for (const QString &folder : {temporary, othersFolder, thirdUsers}) {
+            QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+            while (entries.hasNext())
+                all << entries.next();
+        }
+        all.sort();
+        return all;
+    };
+    const QStringList before = listing();
+
+    MainWindow window;
+    window.show();
+    {
+        const ScopedVariable home("HOME", QByteArray());
+        const ScopedVariable cache("XDG_CACHE_HOME", QByteArray());
+        const ScopedVariable data("XDG_DATA_HOME", QByteArray());
+        const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary));
+        removeOldRunLogs();
+        withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    }
+
+    const QString log = fullLogOf(window);
+    QVERIFY2(log.contains(QStringLiteral("NOTE: this run's log cannot be kept in ") + ownFolder + QStringLiteral("/logs - ")
+                          + ownFolder + problem + QStringLiteral("; the run goes on without it\n")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("NOTE: no lock could be taken on ") + card + QStringLiteral(" in ") + ownFolder
+                          + QStringLiteral("/locks (") + ownFolder + problem
+                          + QStringLiteral(") - make sure no other VELMOR window converts it at the same time.\n")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+    QCOMPARE(listing(), before);
+    for (const QString &file : othersFiles)
+        QVERIFY2(QFileInfo(file).ownerId() == 65534, qPrintable(file));
+#endif
+}
+
+void TestDirectoryRun::lockNamingNoOwnerIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, as a crash or a full disk leaves it") << QByteArray();
+    QTest::newRow("no process named in it") << QByteArray("not a lock\n");
+}
+
+// A claim that names no owner is no live run's: the next run takes it over at once.
+void TestDirectoryRun::lockNamingNoOwnerIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+#ifdef Q_OS_WIN
+    QSKIP("the cache folder is the shell's known folder on Windows; XDG_CACHE_HOME cannot move it");
+#endif
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    useStandIn(fakeTool(QStringLiteral("copy")));
+    const QString cache = scratch->path() + QStringLiteral("/cache");
+    const QString lockFile = cache + QStringLiteral("/velmor/") + lockFileNameOf(card);
+    QVERIFY(QDir().mkpath(cache + QStringLiteral("/velmor")));
+    QVERIFY(writeFile(lockFile, content));
+
+    MainWindow window;
+    window.show();
+    {
+        const ScopedVariable cacheVariable("XDG_CACHE_HOME", QFile::encodeName(cache));
+        withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    }
+
+    QVERIFY2(!logOf(window).contains(QStringLiteral("another VELMOR window")), qPrintable(logOf(window)));
+    QVERIFY2(!logOf(window).contains(QStringLiteral("no lock could be taken")), qPrintable(logOf(window)));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+    // Released with the verdict, as any lock of its own.
+    QVERIFY(!QFile::exists(lockFile));
 }
 
 void TestDirectoryRun::folderGoneDuringConversion_data()

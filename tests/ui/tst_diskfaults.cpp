@@ -3,7 +3,9 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/scopedvariable.h"
 #include "support/scratchmount.h"
+#include "support/standintools.h"
 #include "ui/mainwindow.h"
 
 #include <QStorageInfo>
@@ -31,6 +33,8 @@ private slots:
     void cleanup();
     void fullDisk();
     void cardTurnsReadOnly();
+    void runLogCutShort_data();
+    void runLogCutShort();
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -129,6 +133,73 @@ void TestDiskFaults::cardTurnsReadOnly()
              qPrintable(log));
     QCOMPARE(readFile(path("audio1.wav")), QByteArray("old"));
     QCOMPARE(statusOf(window), QStringLiteral("4 Failures!"));
+}
+
+void TestDiskFaults::runLogCutShort_data()
+{
+    QTest::addColumn<qint64>("room"); // left on the disk of the run logs
+
+    QTest::newRow("no room for its header") << qint64(0);
+    QTest::newRow("room for a part of it") << qint64(4096);
+}
+
+// The disk of the logs fills up, not the card's: the run's verdict stays as it
+// is, and the window says where the log file stops.
+void TestDiskFaults::runLogCutShort()
+{
+    QFETCH(qint64, room);
+    // Long names make long lines: the log outgrows the room within a few files.
+    QStringList names;
+    for (int i = 0; i < 24; ++i) {
+        names << QStringLiteral("cam0_%1%2.ts").arg(QString(200, QLatin1Char('x'))).arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY(writeFile(path(names.last()), QByteArray(188 * 10, 'G')));
+    }
+    const QString tools = scratch->filePath(QStringLiteral("tools"));
+    QVERIFY(QDir().mkpath(tools));
+    QVERIFY(!installStandInTool(tools, runfixture::fakeTool(QStringLiteral("copy"))).isEmpty());
+    const QString data = scratch->filePath(QStringLiteral("data"));
+    const QString logs = data + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("/logs");
+    QVERIFY(QDir().mkpath(data));
+    ScratchMount dataMount(data, 256 * 1024);
+    QVERIFY2(dataMount.isMounted(), qPrintable(dataMount.error()));
+    QVERIFY(QDir().mkpath(logs));
+    QVERIFY(fillDiskLeaving(data + QStringLiteral("/filler"), room));
+
+    MainWindow window;
+    window.show();
+    {
+        const ScopedVariable dataVariable("XDG_DATA_HOME", QFile::encodeName(data));
+        withPathPrepended(tools, [&] { RUN_FOLDER(window, card); });
+    }
+    const QString log = fullLogOf(window);
+
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QVERIFY(log.endsWith(QStringLiteral("Converting ") + names.last() + QStringLiteral(" to mp4\n"
+                                                                                     "\nProcessing completed with no errors\n")));
+    QCOMPARE(log.count(QStringLiteral("NOTE: this run's log")), room == 0 ? 1 : 2);
+    if (room == 0) {
+        QVERIFY2(log.contains(QStringLiteral("NOTE: this run's log cannot be kept in ") + logs
+                              + QStringLiteral(" - No space left on device; the run goes on without it\n")),
+                 qPrintable(log));
+        QCOMPARE(QDir(logs).entryList(QDir::Files), QStringList());
+        return;
+    }
+    const QString keptNote = QStringLiteral("NOTE: this run's log is kept in ");
+    const int keptAt = log.indexOf(keptNote);
+    QVERIFY2(keptAt >= 0, qPrintable(log));
+    const QString logFile = log.mid(keptAt + keptNote.size(), log.indexOf(QLatin1Char('\n'), keptAt) - keptAt - keptNote.size());
+    const QString cutNote = QStringLiteral("NOTE: this run's log file ") + logFile
+        + QStringLiteral(" stops here - No space left on device; the rest of this run is only in this window\n");
+    const int cutAt = log.indexOf(cutNote);
+    QVERIFY2(cutAt > keptAt, qPrintable(log));
+    // The file holds the window's log up to the note, less what did not fit, and nothing after it.
+    const QString kept = QString::fromUtf8(readFile(logFile));
+    const int headerEnd = kept.indexOf(QString(70, QLatin1Char('-')) + QLatin1Char('\n')) + 71;
+    QVERIFY(headerEnd > 71);
+    const QString body = kept.mid(headerEnd);
+    QVERIFY2(!body.isEmpty() && log.left(cutAt).startsWith(body), qPrintable(kept));
+    QVERIFY2(body.size() < cutAt, qPrintable(kept));
+    QVERIFY(!kept.contains(QStringLiteral("Verdict:")));
 }
 
 QTEST_MAIN(TestDiskFaults)

@@ -5,7 +5,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 Q_DECLARE_METATYPE(QList<RunLogFile>)
+
+namespace {
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+} // namespace
 
 class TestRunLog : public QObject
 {
@@ -16,7 +30,11 @@ private slots:
     void fileName();
     void logsToRemove_data();
     void logsToRemove();
-    void removesFromFolder();
+    void ownNames_data();
+    void ownNames();
+    void removesOnlyItsOwnLogs_data();
+    void removesOnlyItsOwnLogs();
+    void othersDoNotCountTowardsTheNewest();
     void fileHoldsHeaderTextAndVerdict();
     void runsInOneSecondKeepTheirOwnFiles();
     void folderThatCannotBeMade();
@@ -50,6 +68,8 @@ void TestRunLog::fileName()
     QFETCH(QString, fileName);
     const QDateTime started(QDate(2026, 12, 16), QTime(14, 3, 22));
     QCOMPARE(runLogFileName(started, folderName), fileName);
+    // The upkeep knows every name it gives.
+    QVERIFY(isRunLogFileName(fileName));
 }
 
 void TestRunLog::logsToRemove_data()
@@ -83,31 +103,121 @@ void TestRunLog::logsToRemove()
     QCOMPARE(runLogsToRemove(logs, now, 90, keep), removed);
 }
 
-void TestRunLog::removesFromFolder()
+void TestRunLog::ownNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("own");
+
+    QTest::newRow("a run's log") << "2026-12-16_14-03-22_CARD01.log" << true;
+    QTest::newRow("the second run in that second") << "2026-12-16_14-03-22_CARD01-2.log" << true;
+    QTest::newRow("a name of the user's") << "my-notes.log" << false;
+    QTest::newRow("a log's name with more before it") << "old 2026-12-16_14-03-22_CARD01.log" << false;
+    QTest::newRow("a character it replaces") << "2026-12-16_14-03-22_CARD:01.log" << false;
+    QTest::newRow("no folder's part") << "2026-12-16_14-03-22_.log" << false;
+    QTest::newRow("a folder's part ending in a dot") << "2026-12-16_14-03-22_card..log" << false;
+    QTest::newRow("no such day") << "2026-02-30_14-03-22_CARD01.log" << false;
+    QTest::newRow("no such time") << "2026-12-16_25-03-22_CARD01.log" << false;
+    QTest::newRow("the ending in capitals") << "2026-12-16_14-03-22_CARD01.LOG" << false;
+}
+
+void TestRunLog::ownNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, own);
+    QCOMPARE(isRunLogFileName(name), own);
+}
+
+void TestRunLog::removesOnlyItsOwnLogs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("ageDays");
+    QTest::addColumn<bool>("removed");
+
+    const QString old = QStringLiteral("2026-01-01_00-00-00_CARD.log");
+    QTest::newRow("its own old log") << old << "file" << 91 << true;
+    QTest::newRow("its own old log, second in that second") << "2026-01-01_00-00-00_CARD-2.log" << "file" << 91
+                                                           << true;
+    QTest::newRow("its own young log") << "2026-12-16_00-00-00_CARD.log" << "file" << 89 << false;
+    QTest::newRow("an old .log of the user's") << "my-notes.log" << "file" << 91 << false;
+    QTest::newRow("an old file of another kind") << "notes.txt" << "file" << 91 << false;
+    QTest::newRow("a link under a log's name") << old << "link" << 91 << false;
+    QTest::newRow("another user's file under a log's name") << old << "another user's" << 91 << false;
+    // The logs folder a link to another folder: its files are that folder's.
+    QTest::newRow("a log in a folder the logs folder links to") << old << "linked folder" << 91 << false;
+}
+
+void TestRunLog::removesOnlyItsOwnLogs()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, ageDays);
+    QFETCH(bool, removed);
+#ifdef Q_OS_WIN
+    if (kind == QLatin1String("link") || kind == QLatin1String("linked folder"))
+        QSKIP("QFile::link makes a .lnk shortcut on Windows, which names no file to a program");
+    if (kind == QLatin1String("another user's"))
+        QSKIP("the user's data folder on Windows is closed to other users");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QString logs = dir.filePath(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(logs));
+    // What a link leads to: another user's folder, or any file the user has.
+    const QString target = elsewhere + QLatin1Char('/') + name;
+    if (kind == QLatin1String("link") || kind == QLatin1String("linked folder")) {
+        QVERIFY(writeFile(target, "x"));
+        QVERIFY(setModified(target, now.addDays(-ageDays)));
+    }
+    if (kind == QLatin1String("linked folder")) {
+        logs = dir.filePath(QStringLiteral("logs link"));
+        QVERIFY(QFile::link(elsewhere, logs));
+    }
+    const QString path = logs + QLatin1Char('/') + name;
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, path));
+    } else if (kind != QLatin1String("linked folder")) {
+        QVERIFY(writeFile(path, "x"));
+        QVERIFY(setModified(path, now.addDays(-ageDays)));
+    }
+#ifndef Q_OS_WIN
+    if (kind == QLatin1String("another user's") && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        QSKIP("only the superuser can give a file to another user");
+#endif
+
+    removeOldRunLogs(logs, now);
+
+    QCOMPARE(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink(), removed);
+    if (kind == QLatin1String("link") || kind == QLatin1String("linked folder"))
+        QVERIFY(QFile::exists(target));
+}
+
+// The newest 500 are VELMOR's own: no file of the user's takes the place of one.
+void TestRunLog::othersDoNotCountTowardsTheNewest()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QDateTime now = QDateTime::currentDateTime();
-    const QString old = dir.filePath(QStringLiteral("2026-01-01_00-00-00_CARD.log"));
-    const QString young = dir.filePath(QStringLiteral("2026-12-16_00-00-00_CARD.log"));
-    const QString other = dir.filePath(QStringLiteral("notes.txt"));
-    for (const QString &path : {old, young, other})
+    const QDateTime firstStart(QDate(2026, 12, 1), QTime(8, 0));
+    constexpr int ownLogs = 501;
+    for (int i = 0; i < ownLogs; ++i) {
+        const QString path = dir.filePath(runLogFileName(firstStart.addSecs(60 * i), QStringLiteral("CARD")));
         QVERIFY(writeFile(path, "x"));
-    QFile oldFile(old);
-    QVERIFY(oldFile.open(QIODevice::ReadWrite));
-    QVERIFY(oldFile.setFileTime(now.addDays(-91), QFileDevice::FileModificationTime));
-    oldFile.close();
-    QFile otherFile(other);
-    QVERIFY(otherFile.open(QIODevice::ReadWrite));
-    QVERIFY(otherFile.setFileTime(now.addDays(-91), QFileDevice::FileModificationTime));
-    otherFile.close();
+        QVERIFY(setModified(path, now.addSecs(60 * (i - ownLogs))));
+    }
+    for (const QString &name : {QStringLiteral("my-notes.log"), QStringLiteral("todo.log")})
+        QVERIFY(writeFile(dir.filePath(name), "x"));
 
     removeOldRunLogs(dir.path(), now);
 
-    QVERIFY(!QFile::exists(old));
-    QVERIFY(QFile::exists(young));
-    // Only logs are the folder's own to tidy.
-    QVERIFY(QFile::exists(other));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(left.size(), ownLogs + 1);
+    QVERIFY(!left.contains(runLogFileName(firstStart, QStringLiteral("CARD"))));
+    QVERIFY(left.contains(QStringLiteral("my-notes.log")));
+    QVERIFY(left.contains(QStringLiteral("todo.log")));
 }
 
 void TestRunLog::fileHoldsHeaderTextAndVerdict()
@@ -152,6 +262,7 @@ void TestRunLog::runsInOneSecondKeepTheirOwnFiles()
     QVERIFY(first.begin(dir.path(), started, header, errorText));
     QVERIFY(second.begin(dir.path(), started, header, errorText));
     QVERIFY(first.path() != second.path());
+    QVERIFY(isRunLogFileName(QFileInfo(second.path()).fileName()));
     first.finish(QStringLiteral("Successful!"));
     second.finish(QStringLiteral("1 Failures!"));
     QVERIFY(readTextFile(first.path()).endsWith("Verdict: Successful!\n"));
