@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -186,21 +185,9 @@ void MainWindow::completedRunConcatenation()
         remove = remove && segmentsStillAsJoined();
     }
 
-    if (remove) {
-        for (const QString &file : qAsConst(currentRun.files)) {
-            // Each line lets events run, among them a close of the window.
-            if (stopGuard.isStopping())
-                return;
-            QFile segment(directoryPath() + file);
-            if (segment.remove()) {
-                updateLog(QStringLiteral("Removing ") + file + QLatin1Char('\n'));
-            } else {
-                updateLog(QStringLiteral("Could not remove ") + file + QStringLiteral(": ") + segment.errorString()
-                          + QLatin1Char('\n'));
-                ++failureCount;
-            }
-        }
-    } else {
+    if (!remove || !removeSegmentsAsJoined()) {
+        if (stopGuard.isStopping())
+            return;
         updateLog(QStringLiteral("Keeping original segments\n"));
     }
     startConcatenation();

@@ -95,6 +95,8 @@ private slots:
     void growingSegmentIsKept_data();
     void growingSegmentIsKept();
     void recorderHoldingLastSegmentKeepsIt();
+    void writerDuringRemoval_data();
+    void writerDuringRemoval();
     void futureDatedSegmentsAreRemovedAtOnce();
     void folderMovedWhileAsked_data();
     void folderMovedWhileAsked();
@@ -572,6 +574,83 @@ void TestJoinedRun::recorderHoldingLastSegmentKeepsIt()
     const QByteArray now = readFile(last);
     QVERIFY(now.startsWith(joined));
     QCOMPARE(now.mid(joined.size()), QByteArray(now.size() - joined.size(), '\0'));
+}
+
+void TestJoinedRun::writerDuringRemoval_data()
+{
+    QTest::addColumn<bool>("fullyAutomatic"); // else the removal is answered Yes
+    QTest::addColumn<QString>("writer");      // "appends" a packet, or "opens" the segment to write later
+    QTest::addColumn<int>("written");         // which segment
+
+    QTest::newRow("fully automatic, the last one appended to") << true << "appends" << 2;
+    QTest::newRow("fully automatic, the last one opened") << true << "opens" << 2;
+    QTest::newRow("Yes, the middle one appended to") << false << "appends" << 1;
+}
+
+// The segments were checked and found as joined; a writer comes while they are
+// being removed, after the first is gone. The segment it writes, and every one
+// after it, must stay with all that is written into it.
+void TestJoinedRun::writerDuringRemoval()
+{
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(QString, writer);
+    QFETCH(int, written);
+    const bool opens = writer == QLatin1String("opens");
+    if (opens && !systemTellsOfWriters())
+        QSKIP("this file system does not tell of writers; a writer that has not written yet leaves no trace");
+
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts"};
+    makeRun(3.0, segments);
+    QList<QByteArray> before;
+    for (const QString &segment : segments)
+        before << readFile(path(segment));
+    const QString target = path(segments.at(written));
+    const QByteArray packet(188, 'G');
+
+    MainWindow window;
+    window.show();
+    if (fullyAutomatic)
+        child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    QFile held(target);
+    // Just before the second segment's removal, the first one being gone.
+    const TraceWatch removals([&](const QString &line) {
+        if (!line.contains(QStringLiteral(" - removing")) || !line.contains(segments.at(1)) || held.isOpen())
+            return;
+        QVERIFY(held.open(QIODevice::WriteOnly | QIODevice::Append));
+        if (!opens) {
+            QCOMPARE(held.write(packet), qint64(packet.size()));
+            held.close();
+        }
+    });
+    ModalBoxAnswerer answerer({QMessageBox::Yes});
+    RUN_FOLDER(window, card);
+    QVERIFY(held.isOpen() || !opens);
+    if (opens) {
+        QCOMPARE(held.write(packet), qint64(packet.size()));
+        held.close();
+    }
+
+    const QString log = logOf(window);
+    QString removing;
+    for (int i = 0; i < written; ++i)
+        removing += QStringLiteral("Removing ") + segments.at(i) + QLatin1Char('\n');
+    const QString what = opens
+        ? QStringLiteral("is still being written")
+        : QStringLiteral("changed after it was joined (%1 bytes then, %2 bytes now)")
+              .arg(before.at(written).size()).arg(before.at(written).size() + packet.size());
+    QVERIFY2(log.contains(removing + QStringLiteral("WARNING: ") + segments.at(written) + QLatin1Char(' ') + what
+                          + QStringLiteral(". It and the segments after it of camera 0 run 12 are kept, "
+                                           "and the joined file may lack what was written to them since.\n"
+                                           "\n*** Converting ts files to mp4 ***\n")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    for (int i = 0; i < segments.size(); ++i) {
+        QCOMPARE(QFile::exists(path(segments.at(i))), i >= written);
+        if (i >= written)
+            QCOMPARE(readFile(path(segments.at(i))), i == written ? before.at(i) + packet : before.at(i));
+    }
+    // The joined file holds the run as it was checked, so nothing is lost.
+    QCOMPARE(readFile(path("cam0_12.ts")), before.at(0) + before.at(1) + before.at(2));
 }
 
 // FAT keeps local time and a unit's clock may run ahead: segments dated hours from
