@@ -3,10 +3,12 @@
 
 #include "join/casetwins.h"
 #include "join/concatenate.h"
+#include "join/earlierjoin.h"
 #include "ui/runprogress.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 void MainWindow::startConcatenation()
@@ -60,8 +62,34 @@ void MainWindow::startConcatenation()
         return;
     }
 
-    runProgress->joinStarted(currentRun, pendingRuns.size());
     const QString joinedPath = directoryPath() + name;
+    // A joined file whose segments were removed is the only copy of them. Only a
+    // join that holds all of it may replace it, as one over the same segments again,
+    // or over more of them, does; segments that came later are kept unjoined instead,
+    // and the joined file is not converted again either. Events are handled between
+    // the reads of the comparison, which may take long.
+    const auto carryOn = [this] {
+        QCoreApplication::processEvents();
+        return !stopGuard.isStopping();
+    };
+    if (QFileInfo(joinedPath).isFile()
+        && !earlierJoinIsWithin(joinedPath, directoryPath(), currentRun.files, carryOn)) {
+        if (stopGuard.isStopping())
+            return;
+        const QString segments = currentRun.files.size() == 1
+            ? currentRun.files.first()
+            : currentRun.files.first() + QStringLiteral(" to ") + currentRun.files.last();
+        updateLog(QStringLiteral("ERROR: ") + name + QStringLiteral(" holds video that the segments of camera ") + camera
+                  + QStringLiteral(" run ") + currentRun.run + QStringLiteral(" here (") + segments
+                  + QStringLiteral(") do not - they were not joined, so that it and its MP4 are kept. Move ") + name
+                  + QStringLiteral(" and its MP4 elsewhere and run again to join them on their own.\n"));
+        ++failureCount;
+        failedJoins << name;
+        startConcatenation();
+        return;
+    }
+
+    runProgress->joinStarted(currentRun, pendingRuns.size());
     if (!checkOverwrite(joinedPath)) {
         startConcatenation();
         return;
@@ -157,21 +185,9 @@ void MainWindow::completedRunConcatenation()
         remove = remove && segmentsStillAsJoined();
     }
 
-    if (remove) {
-        for (const QString &file : qAsConst(currentRun.files)) {
-            // Each line lets events run, among them a close of the window.
-            if (stopGuard.isStopping())
-                return;
-            QFile segment(directoryPath() + file);
-            if (segment.remove()) {
-                updateLog(QStringLiteral("Removing ") + file + QLatin1Char('\n'));
-            } else {
-                updateLog(QStringLiteral("Could not remove ") + file + QStringLiteral(": ") + segment.errorString()
-                          + QLatin1Char('\n'));
-                ++failureCount;
-            }
-        }
-    } else {
+    if (!remove || !removeSegmentsAsJoined()) {
+        if (stopGuard.isStopping())
+            return;
         updateLog(QStringLiteral("Keeping original segments\n"));
     }
     startConcatenation();

@@ -1,6 +1,7 @@
 // Segments are deleted only as they were joined: a file still being written is never lost.
 #include "ui/mainwindow.h"
 
+#include "join/segmentremoval.h"
 #include "join/writerquestion.h"
 
 #include <QDebug>
@@ -50,18 +51,59 @@ bool MainWindow::segmentsStillAsJoined()
         const bool written = beingWritten.contains(now.at(i).name);
         if (change.isEmpty() && !written)
             continue;
-        QString what;
-        if (!change.isEmpty())
-            what = QStringLiteral("changed after it was joined (") + change + QLatin1Char(')');
-        if (written)
-            what += (what.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("is still being written");
-        updateLog(QStringLiteral("WARNING: ") + now.at(i).name + QLatin1Char(' ') + what
-                  + QStringLiteral(". Every segment of camera ") + QString::number(currentRun.camera)
-                  + QStringLiteral(" run ") + currentRun.run
-                  + QStringLiteral(" is kept, and the joined file may lack what was written since - run again once the copy or recording has finished.\n"));
+        warnSegmentNotAsJoined(now.at(i).name, change, written, false);
         unchanged = false;
     }
     if (!unchanged)
         ++failureCount;
     return unchanged;
+}
+
+bool MainWindow::removeSegmentsAsJoined()
+{
+    bool removedAny = false;
+    for (const SegmentStamp &joined : qAsConst(joinedStamps)) {
+        // Each line lets events run, among them a close of the window.
+        if (stopGuard.isStopping())
+            return false;
+        qDebug() << "MainWindow::removeSegmentsAsJoined() - removing" << joined.name;
+        // Checked again at its own removal: a writer may have come since the whole run was checked.
+        const SegmentRemoval removal = removeSegmentAsJoined(directoryPath(), joined);
+        switch (removal.outcome) {
+        case CheckedRemoval::Outcome::Removed:
+            updateLog(QStringLiteral("Removing ") + joined.name + QLatin1Char('\n'));
+            removedAny = true;
+            break;
+        case CheckedRemoval::Outcome::Failed:
+            updateLog(QStringLiteral("Could not remove ") + joined.name + QStringLiteral(": ") + removal.error
+                      + QLatin1Char('\n'));
+            ++failureCount;
+            break;
+        case CheckedRemoval::Outcome::Changed:
+        case CheckedRemoval::Outcome::Written:
+            // The joined file holds every segment removed so far, so stopping here loses nothing.
+            warnSegmentNotAsJoined(joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written,
+                                   removedAny);
+            ++failureCount;
+            return removedAny;
+        }
+    }
+    return true;
+}
+
+void MainWindow::warnSegmentNotAsJoined(const QString &name, const QString &change, bool written, bool earlierRemoved)
+{
+    QString what;
+    if (!change.isEmpty())
+        what = QStringLiteral("changed after it was joined (") + change + QLatin1Char(')');
+    if (written)
+        what += (what.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("is still being written");
+    const QString run = QStringLiteral("camera ") + QString::number(currentRun.camera) + QStringLiteral(" run ")
+        + currentRun.run;
+    const QString kept = earlierRemoved
+        ? QStringLiteral(". It and the segments after it of ") + run
+            + QStringLiteral(" are kept, and the joined file may lack what was written to them since.\n")
+        : QStringLiteral(". Every segment of ") + run
+            + QStringLiteral(" is kept, and the joined file may lack what was written since - run again once the copy or recording has finished.\n");
+    updateLog(QStringLiteral("WARNING: ") + name + QLatin1Char(' ') + what + kept);
 }

@@ -1,33 +1,10 @@
 #include "join/writerprobe.h"
 
+#include "join/sigioignored_linux.h"
+
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// A writer that opens the file while the lease is held has the kernel send SIGIO
-// to its holder, and SIGIO ends a process that does not handle it.
-class SigioIgnored
-{
-public:
-    SigioIgnored()
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGIO, &ignore, &previous);
-    }
-    ~SigioIgnored() { ::sigaction(SIGIO, &previous, nullptr); }
-    SigioIgnored(const SigioIgnored &) = delete;
-    SigioIgnored &operator=(const SigioIgnored &) = delete;
-
-private:
-    struct sigaction previous = {};
-};
-
-} // namespace
 
 // A read lease is granted only while no descriptor anywhere has the file open
 // for writing; it is released at once.

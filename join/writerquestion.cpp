@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QString>
 
-WriterProbe::Answer askForWriter(const QString &path)
+WriterProbe::NativePath nativePathOf(const QString &path)
 {
 #ifdef Q_OS_WIN
-    return WriterProbe::ask(QDir::toNativeSeparators(path).toStdWString());
+    return QDir::toNativeSeparators(path).toStdWString();
 #else
-    return WriterProbe::ask(QFile::encodeName(path).toStdString());
+    return QFile::encodeName(path).toStdString();
 #endif
+}
+
+WriterProbe::Answer askForWriter(const QString &path)
+{
+    return WriterProbe::ask(nativePathOf(path));
 }

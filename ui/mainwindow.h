@@ -121,6 +121,14 @@ private:
     // moment for writes where the system cannot say whether there is a writer.
     // False, and nothing logged, once the run is stopping.
     bool segmentsStillAsJoined();
+    // Removes the current run's segments one by one, each checked as segmentsStillAsJoined
+    // does, in one step with its removal. At the first that is not as joined, logs and
+    // counts why and keeps it and the rest. False when none was removed for that reason,
+    // or the run is stopping.
+    bool removeSegmentsAsJoined();
+    // The warning for a segment that changed or has a writer; earlierRemoved when
+    // segments before it are gone already.
+    void warnSegmentNotAsJoined(const QString &name, const QString &change, bool written, bool earlierRemoved);
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
     // False when the folder is gone, unreadable or no longer the one the run

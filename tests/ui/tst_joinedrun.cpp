@@ -90,9 +90,13 @@ private slots:
     void wholeCard_data();
     void wholeCard();
     void failedJoinIsNotConverted();
+    void earlierJoinIsReplacedOnlyByAllOfIt_data();
+    void earlierJoinIsReplacedOnlyByAllOfIt();
     void growingSegmentIsKept_data();
     void growingSegmentIsKept();
     void recorderHoldingLastSegmentKeepsIt();
+    void writerDuringRemoval_data();
+    void writerDuringRemoval();
     void futureDatedSegmentsAreRemovedAtOnce();
     void folderMovedWhileAsked_data();
     void folderMovedWhileAsked();
@@ -308,7 +312,8 @@ void TestJoinedRun::wholeCard()
 void TestJoinedRun::failedJoinIsNotConverted()
 {
     makeRun(2.0, {"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"});
-    QVERIFY(writeFile(path("cam0_12.ts"), "joined on an earlier pass"));
+    // Joined on an earlier pass, when only the first segment had been copied.
+    QVERIFY(QFile::copy(path("cam0_logger_12_0.ts"), path("cam0_12.ts")));
 
     MainWindow window;
     window.show();
@@ -329,6 +334,100 @@ void TestJoinedRun::failedJoinIsNotConverted()
     QVERIFY(QFile::exists(path("cam0_logger_12_0.ts")));
     QVERIFY(!QFile::exists(path("cam0_12.ts")));
     QCOMPARE(partialsIn(card), QStringList());
+}
+
+void TestJoinedRun::earlierJoinIsReplacedOnlyByAllOfIt_data()
+{
+    QTest::addColumn<bool>("fullyAutomatic");
+    QTest::addColumn<QString>("secondCopy"); // what is in the folder on the second pass
+    QTest::addColumn<QStringList>("boxes");  // titles of the second pass's boxes, each answered Yes
+    QTest::addColumn<int>("joinedFrom");     // the joined file is then segments 0 to this one, less one
+
+    QTest::newRow("fully automatic, a later segment")
+        << true << "a later segment" << QStringList() << 4;
+    QTest::newRow("asked, a later segment") << false << "a later segment" << QStringList() << 4;
+    QTest::newRow("fully automatic, the whole card copied again")
+        << true << "the whole card" << QStringList() << 5;
+    QTest::newRow("asked, the same segments kept and run again")
+        << false << "the same segments"
+        << QStringList{"Overwrite Permission", "Remove Original Segments", "Overwrite Permission"} << 4;
+}
+
+// Segments 0 to 3 are joined, converted and, but for the last row, removed; then
+// the folder is run again with what the second copy brought. A joined file whose
+// segments are gone is the only copy of them: only a join of all of it replaces it.
+void TestJoinedRun::earlierJoinIsReplacedOnlyByAllOfIt()
+{
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(QString, secondCopy);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, joinedFrom);
+
+    QStringList segments;
+    for (int i = 0; i < 5; ++i)
+        segments << QStringLiteral("cam0_logger_12_%1.ts").arg(i);
+    makeRun(5.0, segments);
+    QList<QByteArray> originals;
+    for (const QString &segment : segments)
+        originals << readFile(path(segment));
+    // Still being recorded, or not yet copied, on the first pass.
+    QVERIFY(QFile::remove(path(segments.last())));
+
+    MainWindow window;
+    window.show();
+    if (fullyAutomatic)
+        child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    const bool keepSegments = secondCopy == QLatin1String("the same segments");
+    {
+        // Gone before the second pass, whose boxes it would otherwise answer too.
+        ModalBoxAnswerer firstAnswers({keepSegments ? QMessageBox::No : QMessageBox::Yes});
+        RUN_FOLDER(window, card);
+    }
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    const QByteArray joined = readFile(path("cam0_12.ts"));
+    const QByteArray converted = readFile(path("cam0_12.mp4"));
+    QCOMPARE(joined, originals.at(0) + originals.at(1) + originals.at(2) + originals.at(3));
+    QVERIFY(!converted.isEmpty());
+    QCOMPARE(QFile::exists(path(segments.first())), keepSegments);
+
+    if (secondCopy == QLatin1String("a later segment"))
+        QVERIFY(writeFile(path(segments.last()), originals.last()));
+    if (secondCopy == QLatin1String("the whole card")) {
+        for (int i = 0; i < segments.size(); ++i)
+            QVERIFY(writeFile(path(segments.at(i)), originals.at(i)));
+    }
+    ModalBoxAnswerer secondAnswers;
+    for (int box = 0; box < 3; ++box)
+        secondAnswers.answerNext(QMessageBox::Yes);
+    const int logBefore = logOf(window).size();
+    RUN_FOLDER(window, card);
+
+    const QString log = logOf(window).mid(logBefore);
+    QStringList titles;
+    for (const auto &box : qAsConst(secondAnswers.seen))
+        titles << box.title;
+    QCOMPARE(titles, boxes);
+    QByteArray expected;
+    for (int i = 0; i < joinedFrom; ++i)
+        expected += originals.at(i);
+    QCOMPARE(readFile(path("cam0_12.ts")), expected);
+    QVERIFY(QFile::exists(path("cam0_12.mp4")));
+    if (secondCopy != QLatin1String("a later segment")) {
+        QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+        QVERIFY(!QFile::exists(path(segments.first())));
+        return;
+    }
+    // Nothing of the earlier join or its MP4 is touched, and the new segment stays.
+    QVERIFY2(log.contains(QStringLiteral("\nProcessing camera 0, run 12 (1 segments)\n"
+                                         "  earliest segment present is 4; earlier ones were reaped on the unit\n"
+                                         "ERROR: cam0_12.ts holds video that the segments of camera 0 run 12 here "
+                                         "(cam0_logger_12_4.ts) do not - they were not joined, so that it and its MP4 are kept. "
+                                         "Move cam0_12.ts and its MP4 elsewhere and run again to join them on their own.\n")),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("Removing")), qPrintable(log));
+    QCOMPARE(readFile(path("cam0_12.mp4")), converted);
+    QCOMPARE(readFile(path(segments.last())), originals.last());
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
 }
 
 void TestJoinedRun::growingSegmentIsKept_data()
@@ -475,6 +574,83 @@ void TestJoinedRun::recorderHoldingLastSegmentKeepsIt()
     const QByteArray now = readFile(last);
     QVERIFY(now.startsWith(joined));
     QCOMPARE(now.mid(joined.size()), QByteArray(now.size() - joined.size(), '\0'));
+}
+
+void TestJoinedRun::writerDuringRemoval_data()
+{
+    QTest::addColumn<bool>("fullyAutomatic"); // else the removal is answered Yes
+    QTest::addColumn<QString>("writer");      // "appends" a packet, or "opens" the segment to write later
+    QTest::addColumn<int>("written");         // which segment
+
+    QTest::newRow("fully automatic, the last one appended to") << true << "appends" << 2;
+    QTest::newRow("fully automatic, the last one opened") << true << "opens" << 2;
+    QTest::newRow("Yes, the middle one appended to") << false << "appends" << 1;
+}
+
+// The segments were checked and found as joined; a writer comes while they are
+// being removed, after the first is gone. The segment it writes, and every one
+// after it, must stay with all that is written into it.
+void TestJoinedRun::writerDuringRemoval()
+{
+    QFETCH(bool, fullyAutomatic);
+    QFETCH(QString, writer);
+    QFETCH(int, written);
+    const bool opens = writer == QLatin1String("opens");
+    if (opens && !systemTellsOfWriters())
+        QSKIP("this file system does not tell of writers; a writer that has not written yet leaves no trace");
+
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts"};
+    makeRun(3.0, segments);
+    QList<QByteArray> before;
+    for (const QString &segment : segments)
+        before << readFile(path(segment));
+    const QString target = path(segments.at(written));
+    const QByteArray packet(188, 'G');
+
+    MainWindow window;
+    window.show();
+    if (fullyAutomatic)
+        child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    QFile held(target);
+    // Just before the second segment's removal, the first one being gone.
+    const TraceWatch removals([&](const QString &line) {
+        if (!line.contains(QStringLiteral(" - removing")) || !line.contains(segments.at(1)) || held.isOpen())
+            return;
+        QVERIFY(held.open(QIODevice::WriteOnly | QIODevice::Append));
+        if (!opens) {
+            QCOMPARE(held.write(packet), qint64(packet.size()));
+            held.close();
+        }
+    });
+    ModalBoxAnswerer answerer({QMessageBox::Yes});
+    RUN_FOLDER(window, card);
+    QVERIFY(held.isOpen() || !opens);
+    if (opens) {
+        QCOMPARE(held.write(packet), qint64(packet.size()));
+        held.close();
+    }
+
+    const QString log = logOf(window);
+    QString removing;
+    for (int i = 0; i < written; ++i)
+        removing += QStringLiteral("Removing ") + segments.at(i) + QLatin1Char('\n');
+    const QString what = opens
+        ? QStringLiteral("is still being written")
+        : QStringLiteral("changed after it was joined (%1 bytes then, %2 bytes now)")
+              .arg(before.at(written).size()).arg(before.at(written).size() + packet.size());
+    QVERIFY2(log.contains(removing + QStringLiteral("WARNING: ") + segments.at(written) + QLatin1Char(' ') + what
+                          + QStringLiteral(". It and the segments after it of camera 0 run 12 are kept, "
+                                           "and the joined file may lack what was written to them since.\n"
+                                           "\n*** Converting ts files to mp4 ***\n")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    for (int i = 0; i < segments.size(); ++i) {
+        QCOMPARE(QFile::exists(path(segments.at(i))), i >= written);
+        if (i >= written)
+            QCOMPARE(readFile(path(segments.at(i))), i == written ? before.at(i) + packet : before.at(i));
+    }
+    // The joined file holds the run as it was checked, so nothing is lost.
+    QCOMPARE(readFile(path("cam0_12.ts")), before.at(0) + before.at(1) + before.at(2));
 }
 
 // FAT keeps local time and a unit's clock may run ahead: segments dated hours from

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// True when every byte of the joined file at joinedPath is in the run's segments
+// (bare names in joining order, under folderPath, which ends in "/"), in the same
+// order: the file is a join of some of them, the last one perhaps only of its
+// beginning, as when it has grown since. A join of the segments then holds all
+// that the file does. False when the file holds anything else, or cannot be read.
+// carryOn, when given, is called between reads; once it returns false the answer is false.
+bool earlierJoinIsWithin(const QString &joinedPath, const QString &folderPath, const QStringList &segments,
+                         const std::function<bool()> &carryOn = {});
