@@ -10,7 +10,6 @@
 #include "ui/runprogress.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 void MainWindow::startAudioConversion()
@@ -56,7 +55,9 @@ void MainWindow::completedAudioConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
     const QString partialPath = partialPathFor(outputPath);
 
-    // A source gone with a pulled card is why its tool failed, so that is the line.
+    // A folder or a source gone with a pulled card is why its tool failed, so that is the line.
+    if (outputLostWithFolder(name, partialPath))
+        return;
     if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
         return;
     const QString reason = toolFailureReason(audioLauncher, audioJobs.at(count), sourcePath);
@@ -67,11 +68,13 @@ void MainWindow::completedAudioConversion(int count)
     const qint64 expected = expectedWavDataBytes(QFileInfo(sourcePath).size());
     const qint64 got = wavDataChunkBytes(partialPath);
     if (got != expected) {
+        if (outputLostWithFolder(name, partialPath))
+            return;
         conversionFailures.fileFailed(name, reason,
                                       QStringLiteral("the wav holds ") + QString::number(qMax<qint64>(got, 0))
                                           + QStringLiteral(" of ") + QString::number(expected)
                                           + QStringLiteral(" bytes of audio"));
-        QFile::remove(partialPath);
+        discardPartial(partialPath);
         return;
     }
 

@@ -8,7 +8,6 @@
 #include "convert/mp4verification.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -22,7 +21,7 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
         return false;
 
     // The refused run leaves an empty MP4 behind, and the tool would ask before replacing it.
-    QFile::remove(partialPath);
+    discardPartial(partialPath);
     const Job &job = videoJobs.at(count);
     if (!outcome.failure.isEmpty()) {
         conversionFailures.fileFailed(job.inputFile, outcome.failure);

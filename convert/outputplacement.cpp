@@ -3,6 +3,7 @@
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
 #include "ui/folderpaths.h"
+#include "ui/runfolder.h"
 
 #include <QDebug>
 #include <QFile>
@@ -42,15 +43,34 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
 {
     // A stopped run discards the file it was still checking.
     if (stopGuard.isStopping()) {
-        QFile::remove(partialPath);
+        discardPartial(partialPath);
         return;
     }
-    QFile::remove(outputPath);
-    QFile partial(partialPath);
-    if (partial.rename(outputPath))
+    if (outputLostWithFolder(fileName, partialPath))
         return;
-    conversionFailures.fileFailed(fileName, QString(),
-                                  QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
-                                      + partial.errorString());
-    QFile::remove(partialPath);
+    // The verdict may be the last thing the user waits for before pulling the card.
+    const QString partialName = QFileInfo(partialPath).fileName();
+    QString failure = heldFolder->flushData(partialName);
+    if (!failure.isEmpty()) {
+        conversionFailures.fileFailed(fileName, QString(),
+                                      QStringLiteral("could not flush ") + partialPath + QStringLiteral(": ") + failure);
+        discardPartial(partialPath);
+        return;
+    }
+    // Replaces an older file of that name only with the new one.
+    failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
+    if (!failure.isEmpty()) {
+        conversionFailures.fileFailed(fileName, QString(),
+                                      QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
+                                          + failure);
+        discardPartial(partialPath);
+        return;
+    }
+    // Complete as it stands, so it stays; only its name may not outlast a power cut.
+    failure = heldFolder->flushEntries();
+    if (!failure.isEmpty()) {
+        conversionFailures.fileFailed(fileName, QString(),
+                                      QStringLiteral("could not flush the folder entry of ") + outputPath
+                                          + QStringLiteral(": ") + failure);
+    }
 }

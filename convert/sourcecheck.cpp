@@ -1,6 +1,5 @@
 #include "ui/mainwindow.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath)
@@ -18,6 +17,6 @@ bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, cons
         return true;
     }
     conversionFailures.fileFailed(job.inputFile, why + QStringLiteral(", so its output was discarded"));
-    QFile::remove(partialPath);
+    discardPartial(partialPath);
     return false;
 }

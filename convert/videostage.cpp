@@ -11,7 +11,6 @@
 #include "ui/runprogress.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 void MainWindow::startVideoConversion()
@@ -84,7 +83,9 @@ void MainWindow::completedVideoConversion(int count)
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
     const QString partialPath = partialPathFor(outputPath);
 
-    // A source gone with a pulled card is why its tool failed, so that is the line.
+    // A folder or a source gone with a pulled card is why its tool failed, so that is the line.
+    if (outputLostWithFolder(name, partialPath))
+        return;
     if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
         return;
     if (handledStreamRefusal(count, partialPath))
@@ -95,14 +96,16 @@ void MainWindow::completedVideoConversion(int count)
     logStreamsLeftOut(count);
     const KeptSource kept = keptSource(count, sourcePath);
     if (!kept.readFailure.isEmpty()) {
-        conversionFailures.fileFailed(name, kept.readFailure);
-        QFile::remove(partialPath);
+        if (!outputLostWithFolder(name, partialPath)) {
+            conversionFailures.fileFailed(name, kept.readFailure);
+            discardPartial(partialPath);
+        }
         return;
     }
     const bool accepted = verifyConversion(name, sourcePath, partialPath, kept, reason,
                                            videoLauncher.endedJobOutput());
     if (!accepted) {
-        QFile::remove(partialPath);
+        discardPartial(partialPath);
         return;
     }
 
@@ -120,8 +123,8 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
         readByConversion ? *readByConversion : probeDuration(sourcePath, ProbeLimits(), &stopGuard);
     const double sourceSeconds = keptSourceSeconds(wholeSourceSeconds, kept.seconds);
     const double outputSeconds = probeDuration(partialPath, ProbeLimits(), &stopGuard);
-    // A scan or a probe cut short by the stop says nothing about the MP4.
-    if (stopGuard.isStopping())
+    // A scan or a probe cut short by the stop, or by the folder going, says nothing about the MP4.
+    if (stopGuard.isStopping() || outputLostWithFolder(fileName, partialPath))
         return false;
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);

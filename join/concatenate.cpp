@@ -2,6 +2,7 @@
 
 #include "convert/checkedread.h"
 #include "join/chunkcopier.h"
+#include "ui/runfolder.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,6 +18,33 @@ constexpr qint64 copyChunkBytes = 1024 * 1024;
 QString writeFailure(const QString &what, const QString &path, const QString &systemReason)
 {
     return what + path + QStringLiteral(": ") + systemReason;
+}
+
+// The joined file takes its name only once its bytes are on the disk, and the
+// name is on the disk before the join is reported: the sequencer deletes the
+// segments right after that report.
+QString placeDurably(const RunFolder &folder, const QString &partialPath, const QString &outputPath)
+{
+    const QString partialName = QFileInfo(partialPath).fileName();
+    QString reason = folder.flushData(partialName);
+    if (!reason.isEmpty())
+        return writeFailure(QStringLiteral("could not flush "), partialPath, reason);
+    reason = folder.rename(partialName, QFileInfo(outputPath).fileName());
+    if (!reason.isEmpty())
+        return writeFailure(QStringLiteral("could not rename "), partialPath, reason);
+    reason = folder.flushEntries();
+    if (!reason.isEmpty())
+        return writeFailure(QStringLiteral("could not flush the folder entry of "), outputPath, reason);
+    return QString();
+}
+
+// Through the held folder, wherever it was moved; by its path where it could not be held.
+QString removeLeftover(const RunFolder &folder, const QString &partialPath)
+{
+    if (folder.openError().isEmpty())
+        return folder.remove(QFileInfo(partialPath).fileName());
+    QFile leftover(partialPath);
+    return !QFileInfo::exists(partialPath) || leftover.remove() ? QString() : leftover.errorString();
 }
 
 } // namespace
@@ -40,6 +68,8 @@ void Concatenate::run()
 
     const QString partialPath = outputPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
+    // Held from here on: a folder moved during the join keeps no half-made file.
+    const RunFolder folder(QFileInfo(outputPath).absolutePath());
 
     // Unbuffered: every write below already hands over a whole chunk.
     QFile output(partialPath);
@@ -57,21 +87,19 @@ void Concatenate::run()
     const qint64 actualBytes = partialExists ? partialInfo.size() : 0;
 
     if (error.isEmpty() && expectedBytes > 0 && partialExists && expectedBytes == actualBytes) {
-        QFile::remove(outputPath);
-        QFile joined(partialPath);
-        if (joined.rename(outputPath)) {
+        error = placeDurably(folder, partialPath, outputPath);
+        if (error.isEmpty()) {
             emit concatenationMessage(QStringLiteral("Completed concatenation: ") + outputPath
                                       + QStringLiteral("\n"));
             emit concatenationEnded();
             return;
         }
-        error = writeFailure(QStringLiteral("could not rename "), partialPath, joined.errorString());
     }
 
-    QFile leftover(partialPath);
-    if (QFileInfo::exists(partialPath) && !leftover.remove())
+    const QString unremoved = removeLeftover(folder, partialPath);
+    if (!unremoved.isEmpty())
         emit concatenationMessage(QStringLiteral("Could not remove ") + partialPath + QStringLiteral(": ")
-                                  + leftover.errorString() + QStringLiteral("\n"));
+                                  + unremoved + QStringLiteral("\n"));
 
     const QString reason = !error.isEmpty()
         ? error

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils desktop-file-utils
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     dpkg-dev file
+    strace
 )
 
 missing=()

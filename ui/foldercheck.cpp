@@ -2,14 +2,25 @@
 #include "ui_mainwindow.h"
 
 #include "ui/folderpaths.h"
+#include "ui/runfolder.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+bool isRunFolder(const QString &folder, const FolderIdentity &runFolder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && identityOfFolder(folder) == runFolder;
+}
+
+} // namespace
 
 bool MainWindow::folderStillReadable()
 {
     const QString folder = ui->lineEdit->text();
-    const QFileInfo info(folder);
-    if (info.isDir() && info.isReadable() && identityOfFolder(folder) == runFolder)
+    if (isRunFolder(folder, runFolder))
         return true;
     // A card pulled out, or a folder moved or replaced mid-run: once in the log and the count.
     if (!folderLossReported) {
@@ -19,6 +30,31 @@ bool MainWindow::folderStillReadable()
         ++failureCount;
     }
     return false;
+}
+
+bool MainWindow::outputLostWithFolder(const QString &fileName, const QString &partialPath)
+{
+    if (isRunFolder(ui->lineEdit->text(), runFolder))
+        return false;
+    // The tool may have finished its output in the folder's new place.
+    const QString unremoved = heldFolder ? heldFolder->remove(QFileInfo(partialPath).fileName()) : QString();
+    const QString consequence = unremoved.isEmpty()
+        ? QStringLiteral("so its output was discarded")
+        : QStringLiteral("and its output ") + QFileInfo(partialPath).fileName()
+            + QStringLiteral(" could not be removed from it: ") + unremoved;
+    updateLog(conversionFailureLine(
+        fileName, QStringLiteral("its folder went away while it was converted (card pulled out or folder moved?), ")
+                      + consequence));
+    folderStillReadable();
+    return true;
+}
+
+void MainWindow::discardPartial(const QString &partialPath)
+{
+    if (heldFolder && heldFolder->openError().isEmpty())
+        heldFolder->remove(QFileInfo(partialPath).fileName());
+    else
+        QFile::remove(partialPath);
 }
 
 void MainWindow::dropJobsIfFolderLost(Launcher &launcher)

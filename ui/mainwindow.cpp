@@ -4,6 +4,7 @@
 #include "join/concatenate.h"
 #include "ui/folderpaths.h"
 #include "ui/logappender.h"
+#include "ui/runfolder.h"
 #include "ui/runlog.h"
 #include "ui/runprogress.h"
 

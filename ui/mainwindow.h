@@ -23,6 +23,7 @@ struct KeptSource;
 class Concatenate;
 class LogAppender;
 class RunLog;
+class RunFolder;
 class RunProgress;
 class QLockFile;
 class QCloseEvent;
@@ -95,8 +96,11 @@ private:
     // False, logged (with failureReason) and counted when the tool left no output at all.
     bool partialOutputWritten(const QString &fileName, const QString &partialPath,
                               const QString &failureReason = QString());
-    // Gives a checked output its final name; a failure is logged and counted.
+    // Gives a checked output its final name once its data is on the disk, and the
+    // name is on the disk when it returns; a failure is logged and counted.
     void renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath);
+    // Removes an output that will not be finished, through the folder the run holds.
+    void discardPartial(const QString &partialPath);
     // When the MP4 refused streams of this video job: runs the job again without
     // them, or logs and counts why that cannot help. True when it dealt with the job.
     bool handledStreamRefusal(int count, const QString &partialPath);
@@ -134,6 +138,10 @@ private:
     // False when the folder is gone, unreadable or no longer the one the run
     // started on (a card pulled out leaves an empty mount point); logged and counted once a run.
     bool folderStillReadable();
+    // True when the folder went while fileName was converted: its output is
+    // removed from the folder wherever it went, and the file's line names that
+    // cause, followed by the folder's ERROR, which counts for both.
+    bool outputLostWithFolder(const QString &fileName, const QString &partialPath);
     // Starts none of the launcher's queued jobs once the folder is gone.
     void dropJobsIfFolderLost(Launcher &launcher);
     // Waits for the current join worker's thread, then deletes the worker.
@@ -171,6 +179,8 @@ private:
     bool folderLossReported = false;
     // What the folder was at Convert!: a new folder at the same path is not it.
     FolderIdentity runFolder;
+    // Held from the start of a run to its verdict: outputs are placed and discarded through it.
+    std::unique_ptr<RunFolder> heldFolder;
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
     int failureCount = 0;

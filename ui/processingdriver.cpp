@@ -4,6 +4,7 @@
 
 #include "jobs/conversiontool.h"
 #include "ui/folderpaths.h"
+#include "ui/runfolder.h"
 #include "ui/runlog.h"
 #include "ui/runprogress.h"
 
@@ -42,6 +43,7 @@ void MainWindow::on_startButton_clicked()
     folderLossReported = false;
 
     runFolder = identityOfFolder(folderText);
+    heldFolder = std::make_unique<RunFolder>(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
     if (!folder.isDir() || !folder.isReadable()) {
@@ -109,6 +111,7 @@ void MainWindow::directoryProcessingFinished()
     finishRunLog(ui->transcodingStatusLabel->text());
     runProgress->runEnded(failureCount > 0);
     folderLock.reset();
+    heldFolder.reset();
     setAcceptDrops(true);
     ui->fileOpenButton->setEnabled(true);
     ui->startButton->setEnabled(true);

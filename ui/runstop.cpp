@@ -4,10 +4,10 @@
 #include "convert/conversionarguments.h"
 #include "join/concatenate.h"
 #include "ui/folderpaths.h"
+#include "ui/runfolder.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QFile>
 #include <QLockFile>
 #include <QMessageBox>
 
@@ -43,8 +43,9 @@ void MainWindow::stoppedRun()
     disposeOfConcatenator();
     // Only a job that was under way can have left one; sources are never touched.
     for (const Job &job : qAsConst(videoJobs))
-        QFile::remove(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".mp4"))));
+        discardPartial(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".mp4"))));
     for (const Job &job : qAsConst(audioJobs))
-        QFile::remove(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".wav"))));
+        discardPartial(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".wav"))));
     folderLock.reset();
+    heldFolder.reset();
 }

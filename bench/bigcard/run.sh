@@ -2,7 +2,10 @@
 # A whole run of the window over a big card (3 cameras x 3 runs, about 2 000
 # segments of three packets) against the same work done by a plain shell loop:
 # the joins by cat, the segments removed, then per joined run the same ffmpeg
-# conversion and the two duration probes, and the rename into place. Both start
+# conversion and the two duration probes, and the rename into place. The loop
+# waits for the disk where the window does: with sync of each joined file and
+# the folder before its segments are removed, and of each MP4 before its rename
+# and of the folder after it. Both start
 # from a fresh copy of the card, in alternating rounds. Reports the median of the
 # per-round ratios window/loop (goal <= 1.10), the same for the joining stage
 # against the loop's cat joins (goal <= 1.5), and the longest time the window's
@@ -59,14 +62,16 @@ echo "$segment_count segments in 9 runs"
 # The same commands the window runs, one after another; the joins end at join_end.
 shell_loop() {
     while read -r joined segments; do
-        (cd "$work" && cat $segments > "$joined.ts" && rm $segments)
+        (cd "$work" && cat $segments > "$joined.ts" && sync "$joined.ts" . && rm $segments)
     done < "$scratch/manifest"
     join_end=$(now_us)
     while read -r joined segments; do
         ffmpeg -i "$work/$joined.ts" -map 0 -c copy -f mp4 "$work/$joined.mp4.partial" < /dev/null > /dev/null 2>&1
         ffmpeg -hide_banner -i "$work/$joined.ts" < /dev/null > /dev/null 2>&1 || :
         ffmpeg -hide_banner -i "$work/$joined.mp4.partial" < /dev/null > /dev/null 2>&1 || :
+        sync "$work/$joined.mp4.partial"
         mv "$work/$joined.mp4.partial" "$work/$joined.mp4"
+        sync "$work"
     done < "$scratch/manifest"
 }
 

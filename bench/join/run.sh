@@ -1,13 +1,16 @@
 #!/bin/sh
 # Times bench_join against cat on about 2 GiB of segments: 40 of 50 MiB and
-# 2000 of 1 MiB, in alternating rounds. Reports per case the median over rounds
-# of the join/cat time ratio, the join timed from the worker's start to its end
-# (the window's process is running already; this one's start-up is reported
-# apart), and the join's peak resident memory next to its floor (the same
-# program joining one tiny segment). Everything is measured twice: on the quiet
-# machine, and while a busy loop that this script starts and stops keeps one core
-# busy. Goals in both states: ratio at most 1.2, CPU time (user+sys) at most 1.3
-# times cat's, peak within a few MiB of the floor.
+# 2000 of 1 MiB, in alternating rounds. The join waits until its file and the
+# file's name are on the disk, as it must before segments are deleted, so cat
+# is followed by sync of its output and of the output's folder, which waits for
+# the same. Reports per case the median over rounds of the join/cat time ratio,
+# the join timed from the worker's start to its end (the window's process is
+# running already; this one's start-up is reported apart), and the join's peak
+# resident memory next to its floor (the same program joining one tiny segment).
+# Everything is measured twice: on the quiet machine, and while a busy loop that
+# this script starts and stops keeps one core busy. Goals in both states: ratio
+# at most 1.05, CPU time (user+sys) at most 1.3 times cat's, peak within a few
+# MiB of the floor.
 #
 # usage: bench/join/run.sh PATH/TO/bench_join [SCRATCH_PARENT] [ROUNDS]
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON. The segments stay in the page cache
@@ -45,6 +48,12 @@ head -c 188 /dev/urandom > "$scratch/tiny/cam2_logger_3_0.ts"
 
 joined=$scratch/joined.ts
 catted=$scratch/catted.ts
+# cat_synced SEGMENT...: cat into $catted, then wait until its data and its name are on the disk
+cat > "$scratch/cat_synced" << EOF
+#!/bin/sh
+cat "\$@" > "$catted" && exec sync "$catted" "$scratch"
+EOF
+chmod +x "$scratch/cat_synced"
 
 # timed NAME STDOUT COMMAND...: appends "NAME wall_us peak_KiB cpu_s copy_us" to
 # results, where copy_us is what bench_join printed, or wall_us for cat
@@ -99,9 +108,9 @@ measure() {
         while [ "$round" -le "$rounds" ]; do
             if [ $((round % 2)) -eq 1 ]; then
                 timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
-                timed cat "$catted" cat "$@"
+                timed cat "$scratch/cat.out" "$scratch/cat_synced" "$@"
             else
-                timed cat "$catted" cat "$@"
+                timed cat "$scratch/cat.out" "$scratch/cat_synced" "$@"
                 timed join "$scratch/copy_us" "$bench_join" "$joined" "$@"
             fi
             round=$((round + 1))
@@ -119,7 +128,7 @@ measure() {
         echo "  join user+sys s: $(values join 4 | tr '\n' ' ')"
         echo "  cat user+sys s:  $(values cat 4 | tr '\n' ' ')"
         echo "  medians: join $(values join 5 | median) us, cat $(values cat 5 | median) us;" \
-            "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)") (goal <= 1.2)"
+            "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)") (goal <= 1.05)"
         echo "  whole processes, start-up included: median of round ratios join/cat:" \
             "wall $(printf %.3f "$(round_ratio 2)"), user+sys $(printf %.3f "$(round_ratio 4)") (goal <= 1.3)"
         echo "  join peak RSS $peak_kib KiB = floor + $((peak_kib - floor_kib)) KiB"

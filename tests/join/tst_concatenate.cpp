@@ -65,7 +65,8 @@ QString systemReason(int error)
 }
 
 // What the system says when a folder is opened as a file to write.
-// Also what removing a folder as a file gives: the same refusal on both systems.
+// Also what removing a folder as a file, or renaming a file onto a folder, gives:
+// the same refusal on both systems.
 QString folderOpenedForWritingReason()
 {
 #ifdef Q_OS_WIN
@@ -189,7 +190,7 @@ void TestConcatenate::joinsOrFails_data()
         << QStringList();
     QTest::newRow("rename fails")
         << QStringList{a} << SizeMap{{a, 188}} << int(OutputIsFolder)
-        << QStringList{adding(a), failure(QStringLiteral("could not rename {partial}: Destination file exists")), failed}
+        << QStringList{adding(a), failure(QStringLiteral("could not rename {partial}: ") + folderOpenedForWritingReason()), failed}
         << QStringList();
 }
 

@@ -3,6 +3,8 @@
 // FAULTSHIM_AFTER (0 when unset), as a bad card block does; with FAULTSHIM_END set
 // as well, the file ends there instead, as one truncated under the reader does.
 // With FAULTSHIM_NO_LEASES set, leases are refused, as a file system without them does.
+// With FAULTSHIM_FLUSH_FILE set to a bare name, flushes of a file or folder of that
+// name fail with EIO, as they do when the card's writes did not reach it.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -22,9 +24,10 @@ Function next(const char *name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-bool isFaultyFile(int fd)
+// Whether the descriptor's file has the bare name that variable holds.
+bool isNamedIn(const char *variable, int fd)
 {
-    const char *const name = std::getenv("FAULTSHIM_FILE");
+    const char *const name = std::getenv(variable);
     if (!name || !*name)
         return false;
     char link[64];
@@ -36,6 +39,21 @@ bool isFaultyFile(int fd)
     path[length] = '\0';
     const char *const slash = std::strrchr(path, '/');
     return std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+bool isFaultyFile(int fd)
+{
+    return isNamedIn("FAULTSHIM_FILE", fd);
+}
+
+template<typename Flush>
+int flushed(Flush real, int fd)
+{
+    if (isNamedIn("FAULTSHIM_FLUSH_FILE", fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
 }
 
 off_t positionOf(int fd)
@@ -110,6 +128,18 @@ ssize_t sendfile64(int out, int in, off64_t *offset, size_t count)
     static const auto real = next<ssize_t (*)(int, int, off64_t *, size_t)>("sendfile64");
     const ssize_t allowed = readable(in, offset, count);
     return allowed <= 0 ? allowed : real(out, in, offset, size_t(allowed));
+}
+
+int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    return flushed(real, fd);
+}
+
+int fdatasync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return flushed(real, fd);
 }
 
 using ControlFile = int (*)(int, int, ...);

@@ -65,6 +65,14 @@ bool makeOthersFile(const QString &path, const QByteArray &content, int ageDays)
 }
 #endif
 
+// Everything in a folder, hidden entries too, by name.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
 #ifdef Q_OS_LINUX
 // One folder bind-mounted on another, in a mount namespace of this process's
 // own: the mount goes with the process, however the test ends.
@@ -923,20 +931,27 @@ void TestDirectoryRun::lockNamingNoOwnerIsTakenOver()
 
 void TestDirectoryRun::folderGoneDuringConversion_data()
 {
-    QTest::addColumn<bool>("toolWroteFirst");  // before the folder went
+    QTest::addColumn<QString>("moment");       // when the folder goes
     QTest::addColumn<bool>("emptyFolderLeft"); // at its path, as a pulled card leaves its mount point
 
-    QTest::newRow("moved before the tool wrote") << false << false;
-    QTest::newRow("moved after the tool wrote") << true << false;
-    QTest::newRow("an empty folder left in its place") << true << true;
+    QTest::newRow("moved before the tool wrote") << "converting, nothing written" << false;
+    QTest::newRow("moved after the tool wrote") << "converting, all written" << false;
+    QTest::newRow("an empty folder left in its place") << "converting, all written" << true;
+    // The real tool's probe of a file that went with its folder finds no duration.
+    QTest::newRow("moved while the mp4 was checked") << "checking" << false;
 }
 
-// One pulled card is one event: the conversion in flight says why it failed, and
-// nothing more is tried in the folder that went.
+// One pulled card is one event: the conversion in flight says that its folder went,
+// the folder's ERROR counts once for both, nothing more is tried in the folder that
+// went, and nothing half-made stays in it, wherever it went.
 void TestDirectoryRun::folderGoneDuringConversion()
 {
-    QFETCH(bool, toolWroteFirst);
+    QFETCH(QString, moment);
     QFETCH(bool, emptyFolderLeft);
+#ifdef Q_OS_WIN
+    if (moment == QLatin1String("checking"))
+        QSKIP("Windows refuses to move a folder that a run holds; the other rows check that");
+#endif
 
     QMap<QString, QByteArray> sources;
     for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "cam0_3.ts", "audio.raw"}) {
@@ -947,39 +962,65 @@ void TestDirectoryRun::folderGoneDuringConversion()
     const QString starts = scratch->path() + QStringLiteral("/conversions started");
     const QString ready = scratch->path() + QStringLiteral("/ready");
     const QString goFile = scratch->path() + QStringLiteral("/go");
-    const QString pause = QStringLiteral("touch %1\nwait-for %2").arg(ready, goFile);
-    useStandIn(fakeTool(QStringLiteral("append-pid %1\n").arg(starts)
-                        + (toolWroteFirst ? QStringLiteral("copy\n") + pause : pause + QStringLiteral("\ncopy"))));
+    const QString pause = QStringLiteral("touch %1\nwait-for %2\n").arg(ready, goFile);
+    const QString convert = QStringLiteral("append-pid %1\n").arg(starts)
+        + (moment == QLatin1String("converting, nothing written") ? pause + QStringLiteral("copy\n")
+                                                                   : QStringLiteral("copy\n"))
+        + (moment == QLatin1String("converting, all written") ? pause : QString());
+    // Moved by the probe itself: it holds the window's thread until it ends.
+    const QString checkMove = moment == QLatin1String("checking")
+        ? QStringLiteral("touch %1\nmove %2 >> %3\nexit 1\n").arg(ready, card, moved)
+        : QString();
+    useStandIn(QStringLiteral("on probe *.partial\n") + checkMove
+               + QStringLiteral("stderr   Duration: 00:01:40.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n"
+                                "on probe\n"
+                                "stderr   Duration: 00:01:40.00, start: 1.400000, bitrate: 8 kb/s\nexit 1\n"
+                                "on convert\n")
+               + convert);
 
     MainWindow window;
     window.show();
     withPathPrepended(toolsDir, [&] {
         child<QLineEdit>(window, "lineEdit")->setText(card);
         child<QPushButton>(window, "startButton")->click();
-        QTRY_VERIFY(QFile::exists(ready));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 30000);
+#ifdef Q_OS_WIN
+        // The run holds its folder open without sharing its deletion, so Windows
+        // refuses to move it until the verdict.
+        QVERIFY(!QDir().rename(card, moved));
+        QVERIFY(writeFile(goFile, ""));
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(window, "startButton")->isEnabled(), 120000);
+        QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
         QVERIFY(QDir().rename(card, moved));
+        return;
+#endif
+        if (moment != QLatin1String("checking"))
+            QVERIFY(QDir().rename(card, moved));
         if (emptyFolderLeft)
             QVERIFY(QDir().mkdir(card));
         QVERIFY(writeFile(goFile, ""));
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(window, "startButton")->isEnabled(), 120000);
     });
+#ifdef Q_OS_WIN
+    return;
+#endif
 
     const QString log = logOf(window);
     QVERIFY2(log.endsWith(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
                                          "Converting cam0_1.ts to mp4\n"
-                                         "Failed to convert cam0_1.ts - its source is gone (card pulled out or folder moved?), so its output was discarded\n"
+                                         "Failed to convert cam0_1.ts - its folder went away while it was converted (card pulled out or folder moved?), so its output was discarded\n"
                                          "ERROR: the folder ") + card
                           + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
                                            "\nProcessing completed with errors\n")),
              qPrintable(log));
-    QCOMPARE(statusOf(window), QStringLiteral("2 Failures!"));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     // One line for each conversion the tool was started for.
     QCOMPARE(readFile(starts).trimmed().split('\n').size(), 1);
     for (auto source = sources.cbegin(); source != sources.cend(); ++source)
         QCOMPARE(readFile(moved + QLatin1Char('/') + source.key()), source.value());
-    QCOMPARE(QDir(moved).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
+    QCOMPARE(entriesOf(moved), QStringList(sources.keys()));
     if (emptyFolderLeft)
-        QCOMPARE(QDir(card).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(entriesOf(card), QStringList());
 }
 
 void TestDirectoryRun::secondRunStartsClean()

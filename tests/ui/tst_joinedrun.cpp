@@ -709,6 +709,9 @@ void TestJoinedRun::folderMovedWhileAsked()
 {
     QFETCH(bool, emptyFolderLeft);
     QFETCH(int, answer);
+#ifdef Q_OS_WIN
+    QSKIP("a run holds its folder open, and Windows refuses to move a folder held so (see tst_directoryrun)");
+#endif
 
     const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"};
     makeRun(2.0, segments);

@@ -23,6 +23,7 @@
 //   copy-from PATH                PATH to the last argument
 //   grow-input BYTES              append the input's first BYTES to itself
 //   remove-input
+//   move PATH >> NEWPATH          rename PATH (a folder too), as a user moving it does
 //   read-line PATH                one line of standard input to PATH, or "none" at its end
 //   append-every SECONDS BYTES PATH   hold PATH open for appending, say "holding" on
 //                                 standard output, and add BYTES zero bytes after
@@ -222,6 +223,16 @@ bool run(const std::string &command, const std::string &operand, const Arguments
     } else if (command == "remove-input") {
         std::error_code ignored;
         fs::remove(pathOf(input), ignored);
+    } else if (command == "move") {
+        const size_t arrow = operand.find(" >> ");
+        std::error_code refused;
+        if (arrow != std::string::npos)
+            fs::rename(pathOf(operand.substr(0, arrow)), pathOf(operand.substr(arrow + 4)), refused);
+        if (arrow == std::string::npos || refused) {
+            std::fprintf(stderr, "stand-in: move failed: %s\n", refused.message().c_str());
+            exitCode = 125;
+            return false;
+        }
     } else {
         std::fprintf(stderr, "stand-in: unknown command %s\n", command.c_str());
         exitCode = 125;
