@@ -21,22 +21,22 @@ const char expectedRatioVariable[] = "VELMOR_TEST_PIXEL_RATIO";
 // is cut off at the control's edge ("Fully Automat", "Statu").
 QString cutOffText(const QWidget *control)
 {
-    QSize needed;
+    int neededWidth = -1; // none: the control shows no text
     if (const auto label = qobject_cast<const QLabel *>(control)) {
         // The logo is a picture in an HTML document: pictures do not grow with the fonts.
         if (!Qt::mightBeRichText(label->text()))
-            needed = label->sizeHint();
+            neededWidth = label->sizeHint().width();
     } else if (const auto button = qobject_cast<const QAbstractButton *>(control)) {
-        needed = button->sizeHint();
+        neededWidth = button->sizeHint().width();
     } else if (qobject_cast<const QLineEdit *>(control)) {
-        needed = QSize(0, 1); // its text scrolls sideways
+        neededWidth = 0; // its text scrolls sideways
     }
-    if (needed.isEmpty())
+    if (neededWidth < 0)
         return QString();
-    needed.setHeight(control->fontMetrics().height());
-    if (needed.width() <= control->width() && needed.height() <= control->height())
+    const int neededHeight = control->fontMetrics().height();
+    if (neededWidth <= control->width() && neededHeight <= control->height())
         return QString();
-    return QStringLiteral("cuts off its text, which needs %1x%2").arg(needed.width()).arg(needed.height());
+    return QStringLiteral("cuts off its text, which needs %1x%2").arg(neededWidth).arg(neededHeight);
 }
 
 } // namespace
