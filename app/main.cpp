@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    followDisplayScaling();
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));
     registerLogFont();

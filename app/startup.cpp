@@ -9,8 +9,17 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTextStream>
+
+void followDisplayScaling()
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Qt rounds 1.25 down and 1.5 up by default: the window would be too small or too big.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
 
 void registerLogFont()
 {

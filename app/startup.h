@@ -3,6 +3,11 @@
 class QApplication;
 class QWidget;
 
+// Before the QApplication exists: the whole window follows the display's
+// scaling (125 %, 150 %, 200 %), pictures included, rather than its fonts alone
+// growing inside a form laid out in pixels.
+void followDisplayScaling();
+
 // Makes the log's own font available from the compiled-in resources, since
 // neither Debian nor a stock Windows has it.
 void registerLogFont();

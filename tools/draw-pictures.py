@@ -3,8 +3,9 @@
 
 Run it from anywhere with the distribution's Python (it needs PIL from
 python3-pil and the DejaVu fonts from fonts-dejavu-core); it rewrites
-resources/icon/velmor-256.png, resources/icon/velmor.ico and
-"resources/Quornel Logo - Black.png". The build only uses the committed files.
+resources/icon/velmor-256.png, resources/icon/velmor.ico,
+"resources/Quornel Logo - Black.png" and its double-size twin for displays
+scaled beyond 100 % ("...@2x.png"). The build only uses the committed files.
 """
 
 import io
@@ -18,6 +19,7 @@ REPO = Path(__file__).resolve().parent.parent
 ICON_PNG = REPO / "resources" / "icon" / "velmor-256.png"
 ICON_ICO = REPO / "resources" / "icon" / "velmor.ico"
 LOGO_PNG = REPO / "resources" / "Quornel Logo - Black.png"
+LOGO_2X_PNG = REPO / "resources" / "Quornel Logo - Black@2x.png"
 
 ICO_SIZES = (256, 128, 64, 48, 32, 16)
 LOGO_SIZE = (381, 130)
@@ -166,9 +168,10 @@ def draw_mark(s, box):
     return layer
 
 
-def draw_logo():
-    s = (LOGO_SIZE[0] * SUPERSAMPLE, LOGO_SIZE[1] * SUPERSAMPLE)
-    k = SUPERSAMPLE
+def draw_logo(scale=1):
+    """The logo at its size times scale, drawn afresh rather than enlarged."""
+    k = SUPERSAMPLE * scale
+    s = (LOGO_SIZE[0] * k, LOGO_SIZE[1] * k)
     mark_d = 96 * k
     mark_left = 10 * k
     mark_top = (s[1] - mark_d) // 2
@@ -186,7 +189,7 @@ def draw_logo():
 
     if text_left + word_box[2] - word_box[0] > s[0]:
         sys.exit("the wordmark does not fit the logo's width")
-    return image.resize(LOGO_SIZE, Image.LANCZOS)
+    return image.resize((LOGO_SIZE[0] * scale, LOGO_SIZE[1] * scale), Image.LANCZOS)
 
 
 def main():
@@ -195,6 +198,7 @@ def main():
     icons[0].save(ICON_PNG, optimize=True)
     write_ico(ICON_ICO, icons)
     draw_logo().save(LOGO_PNG, optimize=True)
+    draw_logo(2).save(LOGO_2X_PNG, optimize=True)
 
 
 if __name__ == "__main__":

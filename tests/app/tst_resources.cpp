@@ -42,6 +42,8 @@ void TestResources::appPicture_data()
 
     QTest::newRow("icon") << QStringLiteral(":/resources/icon/velmor-256.png") << QSize(256, 256);
     QTest::newRow("logo") << QStringLiteral(":/resources/Quornel Logo - Black.png") << QSize(381, 130);
+    // Found by its name beside the logo's when the display is scaled beyond 100 %.
+    QTest::newRow("logo for scaled displays") << QStringLiteral(":/resources/Quornel Logo - Black@2x.png") << QSize(762, 260);
 }
 
 void TestResources::appPicture()

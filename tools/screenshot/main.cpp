@@ -12,6 +12,7 @@
 // user would and saves the finished window as a picture.
 int main(int argc, char *argv[])
 {
+    followDisplayScaling();
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 3) {

@@ -3,12 +3,19 @@
 # Wine on a virtual screen converts a small card through its window, with the
 # ffmpeg.exe beside it, driven by xdotool as a user would (Browse, type the
 # folder, Open, tick Fully Automatic, Convert!).
-# Usage: tools/windows/screenshot.sh velmor-2.1.0-win64.zip
+# With VELMOR_SHOT_DPI the display is scaled as Windows scales it (120 is 125 %,
+# 144 is 150 %, 192 is 200 %), and the picture is docs/velmor-windows-150.png and so on.
+# Usage: [VELMOR_SHOT_DPI=144] tools/windows/screenshot.sh velmor-2.1.0-win64.zip
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 zip_file="$(realpath "$1")"
-image="${VELMOR_SHOT_IMAGE:-$velmor_root/docs/velmor-windows.png}"
+dpi="${VELMOR_SHOT_DPI:-96}"
+shot_name=velmor-windows
+[ "$dpi" -eq 96 ] || shot_name="velmor-windows-$((dpi * 100 / 96))"
+image="${VELMOR_SHOT_IMAGE:-$velmor_root/docs/$shot_name.png}"
+# at N: a position inside the window, laid out at 96 dpi, on this display
+at() { echo $(($1 * dpi / 96)); }
 work="$(mktemp -d -t velmor-windows-shot.XXXXXX)"
 display_number=97
 cleanup() {
@@ -39,11 +46,14 @@ ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=300:sample_rate=16000" -
 # suite's) keeps "no driver" for later windowed programs.
 export WINEPREFIX="$windows_cache/wine-prefix-desktop" WINEDEBUG=-all
 wineserver -k 2> /dev/null || true
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb ":$display_number" -screen 0 "$(at 1024)x$(at 768)x24" -dpi "$dpi" -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display_number"
 sleep 2
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
+# Wine 8 takes the display's DPI from here first (then from HKLM's Hardware
+# Profiles\Current\Software\Fonts); written every time, so no earlier run's scale stays.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f > /dev/null 2>&1
 # Wine without Windows' fonts gives the dialog font a line height of 46 pixels,
 # which makes the status bar so tall that it covers the verdict; Windows' own
 # fonts are not to be had here, so the screen's DejaVu Sans stands in for them.
@@ -75,7 +85,7 @@ click() { # window, then x y inside it
     xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 1
 }
-click "$window" 348 169     # Browse
+click "$window" "$(at 348)" "$(at 169)"     # Browse
 [ -n "$(window_named '^Open Directory$' 15)" ] || { echo "the folder dialog did not come up" >&2; exit 1; }
 sleep 2
 # The dialog opens with the keyboard in its file name field.
@@ -83,8 +93,8 @@ xdotool type --delay 20 "$(winepath_of "$card")"
 xdotool key Return          # into the folder
 sleep 3
 xdotool key Return          # and choose it
-click "$window" 29 207      # Fully Automatic
-click "$window" 348 199     # Convert!
+click "$window" "$(at 29)" "$(at 207)"      # Fully Automatic
+click "$window" "$(at 348)" "$(at 199)"     # Convert!
 sleep "${VELMOR_SHOT_WAIT:-60}"
 
 mkdir -p "$(dirname "$image")"
