@@ -40,6 +40,32 @@ mingw_gcc_dir() {
     dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)"
 }
 
+# Fetches a Debian source package (NAME or NAME=VERSION) into the folder $2 through a
+# private apt configuration that mirrors the system's own sources as deb-src
+# entries, so the system's setup is left untouched. apt checks the files against
+# the release's signed index.
+fetch_debian_source() {
+    local package="$1" into="$2"
+    local apt_dir="$into/apt" source
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -f "$source" ] || continue
+        case "$source" in
+            *.sources) sed -E 's/^Types:.*/Types: deb-src/' "$source" ;;
+            *) sed -nE 's/^deb[[:space:]]/deb-src /p' "$source" ;;
+        esac > "$apt_dir/sources.list.d/$(basename "$source")"
+    done
+    local apt_options=(
+        -o "APT::Sandbox::User=root"
+        -o "Dir::Etc::SourceList=/dev/null"
+        -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+        -o "Dir::State::Lists=$apt_dir/lists"
+        -o "Dir::Cache=$apt_dir/cache"
+    )
+    apt-get "${apt_options[@]}" update -qq
+    (cd "$into" && apt-get "${apt_options[@]}" source --download-only "$package")
+}
+
 # The Windows ffmpeg that ships and that the tests' fixtures use, from npm.
 ffmpeg_package=@ffmpeg-installer/win32-x64@4.1.0
 ffprobe_package=@ffprobe-installer/win32-x64@5.1.0
