@@ -50,11 +50,11 @@ cat > "$stage/licenses/README.txt" <<TEXT
 VELMOR $version for 64-bit Windows ships with:
 
 - ffmpeg.exe: FFmpeg ${ffmpeg_version%%-*}, built from Debian's source package
-  $ffmpeg_source_package $ffmpeg_debian_version, with Debian's patches, for 64-bit Windows
-  by Debian 12's MinGW-w64 tools ($(ffmpeg_toolchain | paste -sd, | sed 's/,/, /g')):
-  a static program of LGPL parts only,
-  under the GNU LGPL version 2.1 or later (ffmpeg-LGPL-2.1.txt). VELMOR runs it
-  as a separate program and does not link it.
+  $ffmpeg_source_package $ffmpeg_debian_version, with Debian's patches, for 64-bit Windows:
+  a static program of LGPL parts only, under the GNU LGPL version 2.1 or later
+  (ffmpeg-LGPL-2.1.txt). VELMOR runs it as a separate program and does not link
+  it. It was compiled by Debian 12's MinGW-w64 tools:
+$(ffmpeg_toolchain | sed 's/^/    /')
   Its complete source is the folder sources/ffmpeg: Debian's source package as
   it was built (unpack it with "dpkg-source -x ${ffmpeg_source_package}_$ffmpeg_version.dsc",
   or take ${ffmpeg_source_package}_${ffmpeg_version%%-*}.orig.tar.xz and apply the patches in
