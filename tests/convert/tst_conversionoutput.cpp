@@ -86,8 +86,9 @@ void TestConversionOutput::streamRefusalOutcome_data()
     windowsTag.replace("[mp4 @ 0x55e993b60200]", "[mp4 @ 000001C2F3A4B5C0]");
     QTest::newRow("KLV refused, the component tag as Windows prints it")
         << windowsTag << QList<int>() << QList<ListedStream>{klv} << "";
-    // The ffmpeg.exe that ships lists a program's streams one level deeper, with CR LF.
-    QTest::newRow("KLV refused, as the shipped Windows ffmpeg 4.1 says it")
+    // A user's own older ffmpeg.exe beside VELMOR (this one a 4.1 build) lists a
+    // program's streams one level deeper, with CR LF.
+    QTest::newRow("KLV refused, as an older Windows ffmpeg says it")
         << capturedOutput("conversion_klv_refused_windows_4_1.txt") << QList<int>() << QList<ListedStream>{klv} << "";
     QTest::newRow("no mapping for the refused stream")
         << unmapped << QList<int>() << QList<ListedStream>()

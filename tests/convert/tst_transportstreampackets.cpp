@@ -102,34 +102,33 @@ void TestTransportStreamPackets::fileReadInPiecesCountsLikeOneBuffer()
 
 void TestTransportStreamPackets::hasOnlyHevcVideo_data()
 {
-    QTest::addColumn<QStringList>("encoding"); // ffmpeg's output options; empty: not a recording
+    QTest::addColumn<QStringList>("pictures"); // encoded moving pictures, one video stream each; none: not a recording
     QTest::addColumn<bool>("onlyHevc");
 
-    const QStringList hevc{"-c:v", "libx265", "-x265-params", "log-level=error"};
-    QTest::newRow("HEVC") << QStringList{"-map", "0"} + hevc << true;
-    QTest::newRow("H.264") << QStringList{"-map", "0", "-c:v", "libx264"} << false;
-    QTest::newRow("HEVC beside H.264")
-        << QStringList{"-map", "0", "-map", "0", "-c:v:0", "libx265", "-x265-params", "log-level=error",
-                       "-c:v:1", "libx264"}
-        << false;
+    QTest::newRow("HEVC") << QStringList{"hevc-640x360-1500k"} << true;
+    QTest::newRow("H.264") << QStringList{"h264-640x360-1500k"} << false;
+    QTest::newRow("HEVC beside H.264") << QStringList{"hevc-640x360-1500k", "h264-640x360-1500k"} << false;
     QTest::newRow("not a recording") << QStringList() << false;
 }
 
 void TestTransportStreamPackets::hasOnlyHevcVideo()
 {
-    QFETCH(QStringList, encoding);
+    QFETCH(QStringList, pictures);
     QFETCH(bool, onlyHevc);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString ts = dir.filePath("cam0_12.ts");
-    if (encoding.isEmpty()) {
+    if (pictures.isEmpty()) {
         QFile text(ts);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray("G not a recording\n").repeated(1000));
     } else {
-        QVERIFY(runFfmpeg(QStringList{"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "1",
-                                      "-pix_fmt", "yuv420p"}
-                          + encoding + QStringList{"-f", "mpegts", ts}));
+        QStringList arguments{"-v", "error"};
+        for (const QString &picture : pictures)
+            arguments << encodedPicture(picture, 1);
+        for (int input = 0; input < pictures.size(); ++input)
+            arguments << "-map" << QString::number(input);
+        QVERIFY(runFfmpeg(arguments + QStringList{"-c", "copy", "-f", "mpegts", ts}));
     }
 
     QCOMPARE(::hasOnlyHevcVideo(ts), onlyHevc);

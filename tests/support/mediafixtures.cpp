@@ -1,12 +1,16 @@
 #include "support/mediafixtures.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <optional>
 
 namespace {
 
@@ -52,6 +56,22 @@ QStringList quietOverwrite()
     return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
 }
 
+// The data chunk of a RIFF/WAVE file; none when there is no complete one.
+std::optional<QByteArray> wavSamples(const QByteArray &wav)
+{
+    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    qint64 at = 12;
+    while (at + 8 <= wav.size()) {
+        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (wav.mid(at, 4) == "data")
+            return at + 8 + size <= wav.size() ? std::optional<QByteArray>(wav.mid(at + 8, size)) : std::nullopt;
+        // Chunks start on even offsets.
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return std::nullopt;
+}
+
 // ffprobe gives times as decimal strings, absent when unknown.
 double secondsOf(const QJsonObject &object, const QString &key)
 {
@@ -83,13 +103,20 @@ bool makeTransportStream(const QString &path, double seconds, bool withAudio)
 
 bool makeRawAudio(const QString &path, double seconds)
 {
+    // The samples are taken out of a WAV: the Windows ffmpeg writes WAV, as VELMOR
+    // needs, but has no raw sample output.
+    QTemporaryDir scratch;
+    const QString wav = scratch.filePath(QStringLiteral("samples.wav"));
     QStringList arguments = quietOverwrite();
     arguments << QStringLiteral("-f") << QStringLiteral("lavfi")
               << QStringLiteral("-i") << QStringLiteral("sine=frequency=440:sample_rate=16000")
               << QStringLiteral("-t") << QString::number(seconds)
-              << QStringLiteral("-ac") << QStringLiteral("1")
-              << QStringLiteral("-f") << QStringLiteral("s16le") << path;
-    return runFfmpeg(arguments);
+              << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
+              << QStringLiteral("-f") << QStringLiteral("wav") << wav;
+    if (!scratch.isValid() || !runFfmpeg(arguments))
+        return false;
+    const std::optional<QByteArray> samples = wavSamples(readFile(wav));
+    return samples && writeFile(path, *samples);
 }
 
 bool runFfmpeg(const QStringList &arguments)
@@ -97,15 +124,10 @@ bool runFfmpeg(const QStringList &arguments)
     return runTool(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin")} + arguments);
 }
 
-bool ffmpegHasBitstreamFilter(const QString &name)
+QStringList encodedPicture(const QString &name, double seconds)
 {
-    static QMap<QString, bool> known;
-    if (!known.contains(name)) {
-        QByteArray list;
-        runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-bsfs")}, &list);
-        known.insert(name, list.replace('\r', QByteArray()).split('\n').contains(name.toUtf8()));
-    }
-    return known.value(name);
+    return {QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-i"),
+            QStringLiteral(VELMOR_TEST_PICTURES "/%1.ts").arg(name)};
 }
 
 bool splitTransportStream(const QString &sourcePath, const QStringList &piecePaths)

@@ -16,8 +16,10 @@ bool makeRawAudio(const QString &path, double seconds);
 // Runs the real ffmpeg with these arguments to its end; true when it exited with 0.
 bool runFfmpeg(const QStringList &arguments);
 
-// Whether the real ffmpeg has this bitstream filter; asked once per name.
-bool ffmpegHasBitstreamFilter(const QString &name);
+// The ffmpeg arguments that make one of the encoded moving pictures listed in
+// tests/support/CMakeLists.txt (e.g. "hevc-640x360-1500k") the next input, no longer
+// than the given seconds. Output options "-c:v copy" keep it as it is.
+QStringList encodedPicture(const QString &name, double seconds = 3);
 
 // Cuts a transport stream by bytes into one piece per path, each a whole number of
 // 188-byte packets, so the timestamps run on from piece to piece as in a split

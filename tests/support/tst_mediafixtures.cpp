@@ -16,6 +16,8 @@ private slots:
     void transportStreamHasRequestedStreams_data();
     void transportStreamHasRequestedStreams();
     void rawAudioIsSixteenBitMonoAtSixteenKilohertz();
+    void encodedPictureIsCopiedAsLongAsAsked_data();
+    void encodedPictureIsCopiedAsLongAsAsked();
     void splitPiecesAreWholePacketsWithRunningTimestamps();
     void splitRefusesMorePiecesThanPackets();
     void standInShadowsRealToolOnlyWhilePathIsSet();
@@ -55,6 +57,35 @@ void TestMediaFixtures::rawAudioIsSixteenBitMonoAtSixteenKilohertz()
     QVERIFY(makeRawAudio(path, 1.5));
 
     QCOMPARE(QFileInfo(path).size(), qint64(1.5 * 16000 * 2));
+}
+
+void TestMediaFixtures::encodedPictureIsCopiedAsLongAsAsked_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("codec");
+
+    QTest::newRow("H.264, whole") << "h264-640x360-1500k" << 3.0 << "h264";
+    QTest::newRow("H.264, small and slow, cut short") << "h264-160x120-60k" << 1.0 << "h264";
+    QTest::newRow("HEVC, cut short") << "hevc-640x360-1500k" << 2.0 << "hevc";
+}
+
+void TestMediaFixtures::encodedPictureIsCopiedAsLongAsAsked()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, seconds);
+    QFETCH(QString, codec);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("cam0_1.ts");
+
+    QVERIFY(runFfmpeg(QStringList{"-v", "error"} + encodedPicture(picture, seconds)
+                      + QStringList{"-c", "copy", "-f", "mpegts", path}));
+
+    const MediaInfo info = probeMedia(path);
+    QCOMPARE(info.codecNames, QStringList{codec});
+    // A cut by copy keeps the few frames that are stored before the cut but shown after it.
+    QVERIFY2(qAbs(info.seconds - seconds) < 0.3, qPrintable(QString::number(info.seconds)));
 }
 
 void TestMediaFixtures::splitPiecesAreWholePacketsWithRunningTimestamps()

@@ -13,10 +13,14 @@ namespace recordingrecipes {
 constexpr int klvPid = 0x102;
 constexpr int subtitlePid = 0x103;
 
-inline QStringList movingPicture(const QString &size = QStringLiteral("640x360"))
+// Moving pictures as cameras encode them (support/mediafixtures.h).
+inline const QString h264Picture = QStringLiteral("h264-640x360-1500k");
+inline const QString smallSlowH264Picture = QStringLiteral("h264-160x120-60k");
+inline const QString hevcPicture = QStringLiteral("hevc-640x360-1500k");
+
+inline QStringList movingPicture(const QString &name = h264Picture, double seconds = 3)
 {
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("testsrc2=size=%1:rate=25").arg(size)};
+    return encodedPicture(name, seconds);
 }
 
 inline QStringList tone()
@@ -30,10 +34,10 @@ inline QStringList dataInput(const QString &path)
     return {QStringLiteral("-f"), QStringLiteral("data"), QStringLiteral("-i"), path};
 }
 
-inline QStringList h264(const QString &bitrate = QStringLiteral("1500k"))
+// The picture as it was encoded.
+inline QStringList keptPicture()
 {
-    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-            QStringLiteral("-b:v"), bitrate, QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    return {QStringLiteral("-c:v"), QStringLiteral("copy")};
 }
 
 inline QStringList aac()
@@ -48,13 +52,10 @@ inline QStringList recording(const QStringList &inputs, int inputCount, const QS
     arguments << inputs << QStringLiteral("-t") << QStringLiteral("3");
     for (int input = 0; input < inputCount; ++input)
         arguments << QStringLiteral("-map") << QString::number(input);
-    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy");
     // Data input has no timestamps of its own: one packet per frame, as a recorder sends it.
-    // An ffmpeg older than this filter (the Windows build the tests use) stamps every
-    // data packet alike; the MP4 leaves data streams out either way.
-    if (ffmpegHasBitstreamFilter(QStringLiteral("setts")))
-        arguments << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB");
-    arguments << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
+    arguments << codecs << QStringLiteral("-c:d") << QStringLiteral("copy")
+              << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB")
+              << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
     return arguments;
 }
 

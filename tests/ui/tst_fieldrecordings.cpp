@@ -82,34 +82,30 @@ bool TestFieldRecordings::makeStock(const QString &name)
     switch (kind) {
     case 1: // H.264 and AAC, as most cameras write
     case 8: // the same with most of its middle lost
-        return runFfmpeg(recording(movingPicture() + tone(), 2, h264() + aac(), path))
+        return runFfmpeg(recording(movingPicture() + tone(), 2, keptPicture() + aac(), path))
             && (kind == 1 || nullOutMiddle(path, 0.7));
     case 2: // a UAV camera's KLV metadata
-        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, h264() + aac(), path))
+        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, keptPicture() + aac(), path))
             && rewriteProgramMapEntry(path, klvPid, 0x15, klvDescriptor);
     case 3: // broadcast DVB subtitles
-        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, h264() + aac(), path))
+        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, keptPicture() + aac(), path))
             && rewriteProgramMapEntry(path, klvPid, 0x06, subtitlingDescriptor);
     case 4: // both, so that the MP4 is refused twice
-        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv) + dataInput(klv), 4, h264() + aac(), path))
+        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv) + dataInput(klv), 4, keptPicture() + aac(), path))
             && rewriteProgramMapEntry(path, klvPid, 0x15, klvDescriptor)
             && rewriteProgramMapEntry(path, subtitlePid, 0x06, subtitlingDescriptor);
     case 5: // SMPTE 302M sound, more bytes than the picture
         return runFfmpeg(recording(movingPicture() + tone(), 2,
-                                   h264() + QStringList{"-c:a", "s302m", "-strict", "-2", "-ac", "2"}, path));
+                                   keptPicture() + QStringList{"-c:a", "s302m", "-strict", "-2", "-ac", "2"}, path));
     case 6: // HEVC
-        return runFfmpeg(recording(movingPicture() + tone(), 2,
-                                   QStringList{"-c:v", "libx265", "-preset", "veryfast", "-b:v", "1500k",
-                                               "-pix_fmt", "yuv420p", "-x265-params", "log-level=error"}
-                                       + aac(),
-                                   path));
+        return runFfmpeg(recording(movingPicture(hevcPicture) + tone(), 2, keptPicture() + aac(), path));
     case 7: // a small, slow picture whose sound is most of the bytes
-        return runFfmpeg(recording(movingPicture(QStringLiteral("160x120")) + tone(), 2,
-                                   h264(QStringLiteral("60k")) + QStringList{"-c:a", "mp2", "-b:a", "384k"}, path));
+        return runFfmpeg(recording(movingPicture(smallSlowH264Picture) + tone(), 2,
+                                   keptPicture() + QStringList{"-c:a", "mp2", "-b:a", "384k"}, path));
     case 9: // not a recording at all
         return writeFile(path, QByteArray("not a recording\n").repeated(10000));
     case 10: // a private stream of a kind ffmpeg does not know
-        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, h264() + aac(), path))
+        return runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, keptPicture() + aac(), path))
             && rewriteProgramMapEntry(path, klvPid, 0x86, cueDescriptor);
     }
     return false;

@@ -77,7 +77,7 @@ void TestToolVerdicts::textInsideTheFileIsNoVerdict()
     const QString klv = scratch.filePath(QStringLiteral("klv.bin"));
     for (const Quoting &quoting : quotings) {
         const QString path = card + QLatin1Char('/') + quoting.name;
-        const QStringList codecs = h264() + aac() + QStringList{QStringLiteral("-metadata"), quoting.metadata};
+        const QStringList codecs = keptPicture() + aac() + QStringList{QStringLiteral("-metadata"), quoting.metadata};
         if (quoting.withKlv) {
             QVERIFY(runFfmpeg(recording(movingPicture() + tone() + dataInput(klv), 3, codecs, path)));
             QVERIFY(rewriteProgramMapEntry(path, klvPid, 0x15, klvDescriptor));
@@ -116,10 +116,8 @@ void TestToolVerdicts::leftOutStreamOutlastsTheVideo()
     const QString card = scratch.filePath(QStringLiteral("outlasting"));
     QVERIFY(QDir().mkpath(card));
     const QString source = card + QStringLiteral("/cam0_31.ts");
-    const QStringList oneSecondPicture{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("testsrc2=size=640x360:rate=25:duration=1")};
-    QVERIFY(runFfmpeg(recording(oneSecondPicture + tone(), 2,
-                                h264() + QStringList{"-c:a", "s302m", "-strict", "-2", "-ac", "2"}, source)));
+    QVERIFY(runFfmpeg(recording(movingPicture(h264Picture, 1) + tone(), 2,
+                                keptPicture() + QStringList{"-c:a", "s302m", "-strict", "-2", "-ac", "2"}, source)));
     const MediaInfo from = probeMedia(source);
     QCOMPARE(from.codecNames, (QStringList{"h264", "s302m"}));
     QVERIFY2(from.seconds > 2.5, qPrintable(QString::number(from.seconds)));

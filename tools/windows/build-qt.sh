@@ -33,29 +33,9 @@ for stale in "$work"/build-*; do
     fi
 done
 
-# The source package comes through a private apt configuration that mirrors the
-# system's own sources as deb-src entries, so the system's setup is left untouched.
-apt_dir="$work/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$source" ] || continue
-    case "$source" in
-        *.sources) sed -E 's/^Types:.*/Types: deb-src/' "$source" ;;
-        *) sed -nE 's/^deb[[:space:]]/deb-src /p' "$source" ;;
-    esac > "$apt_dir/sources.list.d/$(basename "$source")"
-done
-apt_options=(
-    -o "APT::Sandbox::User=root"
-    -o "Dir::Etc::SourceList=/dev/null"
-    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::Cache=$apt_dir/cache"
-)
-
 tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* 2>/dev/null | head -n1 || true)"
 if [ -z "$tarball" ]; then
-    apt-get "${apt_options[@]}" update -qq
-    (cd "$work" && apt-get "${apt_options[@]}" source --download-only "$qt_source_package")
+    fetch_debian_source "$qt_source_package" "$work"
     tarball="$(ls "$work"/${qt_source_package}_${qt_version}*.orig.tar.* 2>/dev/null | head -n1 || true)"
     [ -n "$tarball" ] || { echo "The release's $qt_source_package is not Qt $qt_version." >&2; exit 1; }
 fi

@@ -40,23 +40,117 @@ mingw_gcc_dir() {
     dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)"
 }
 
-# The Windows ffmpeg that ships and that the tests' fixtures use, from npm.
-ffmpeg_package=@ffmpeg-installer/win32-x64@4.1.0
-ffprobe_package=@ffprobe-installer/win32-x64@5.1.0
-# Downloaded programs run only when they are exactly the ones checked in here.
-ffmpeg_sha256=c8abc49e7be62dde8e12972af373959e0076a7b8dc8040eb45978e0608f8781e
-ffprobe_sha256=f28c4751e7367205267025aaf0fcfc921e34d9b7edaa46bd9c8abaf367fc9051
-windows_tools_dir="$windows_cache/tools"
+# Fetches a Debian source package (NAME or NAME=VERSION) into the folder $2 through a
+# private apt configuration that mirrors the system's own sources as deb-src
+# entries, so the system's setup is left untouched. apt checks the files against
+# the release's signed index.
+fetch_debian_source() {
+    local package="$1" into="$2"
+    local apt_dir="$into/apt" source
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -f "$source" ] || continue
+        case "$source" in
+            *.sources) sed -E 's/^Types:.*/Types: deb-src/' "$source" ;;
+            *) sed -nE 's/^deb[[:space:]]/deb-src /p' "$source" ;;
+        esac > "$apt_dir/sources.list.d/$(basename "$source")"
+    done
+    local apt_options=(
+        -o "APT::Sandbox::User=root"
+        -o "Dir::Etc::SourceList=/dev/null"
+        -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+        -o "Dir::State::Lists=$apt_dir/lists"
+        -o "Dir::Cache=$apt_dir/cache"
+    )
+    apt-get "${apt_options[@]}" update -qq
+    (cd "$into" && apt-get "${apt_options[@]}" source --download-only "$package")
+}
+
+# The Windows ffmpeg.exe and ffprobe.exe that ship and that the tests' fixtures
+# use, built from Debian's source package of the version the Linux suite runs
+# (see build-ffmpeg.sh).
+ffmpeg_source_package=ffmpeg
+ffmpeg_debian_version=7:5.1.9-0+deb12u1
+# LGPL parts only, no external library, no network, no capture device. Every
+# native demuxer, parser, decoder and bitstream filter, so that any stream on a
+# card is listed and judged as on Linux (a stream copy learns a stream's
+# dimensions and channels by decoding a frame). Of the rest only what VELMOR's
+# command lines need (MP4 by stream copy, WAV from raw samples, probes) and what
+# the tests' fixtures make media with: the transport stream muxer, MPEG-2 video,
+# MP2, AAC and SMPTE 302M encoders, and test pictures and tones through the
+# lavfi input. "s16le" in the muxer list names no muxer (that one is pcm_s16le)
+# and enables nothing; it stays until the next rebuild, as the configure line is
+# part of the pinned programs' bytes.
+ffmpeg_configure_options=(
+    --target-os=mingw32 --arch=x86_64 --enable-cross-compile
+    --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix --cxx=x86_64-w64-mingw32-g++-posix
+    "--extra-ldflags=-static -Wl,--no-insert-timestamp"
+    --disable-autodetect --disable-everything --disable-network
+    --disable-doc --disable-debug --disable-x86asm --disable-ffplay
+    --enable-demuxers --enable-parsers --enable-decoders --enable-bsfs
+    --enable-protocol=file,pipe
+    --enable-muxer=mp4,mov,wav,null,mpegts,s16le
+    --enable-encoder=pcm_s16le,mpeg2video,mp2,aac,s302m
+    --enable-indev=lavfi
+    --enable-filter=testsrc,testsrc2,sine,format,aformat,scale,aresample,null,anull,trim,atrim
+)
+# Two builds from the same inputs give these bytes; the scripts use no others.
+ffmpeg_sha256=83416b322e49c541f50c0f8f7a405379173315cd9d62328b52350187a49598dc
+ffprobe_sha256=f510de1e54c15c94c922ade42411ecc8eea104499a565ad05723e189392cf585
+
+# The configure line as a shell takes it.
+ffmpeg_configure_line() {
+    local option line=./configure
+    for option in "${ffmpeg_configure_options[@]}"; do
+        case "$option" in
+            *' '*) line+=" \"$option\"" ;;
+            *) line+=" $option" ;;
+        esac
+    done
+    echo "$line"
+}
+
+# The cross tools and the Windows runtime that the programs link statically, as
+# Debian versions them: their bytes depend on each.
+ffmpeg_toolchain() {
+    dpkg-query -W -f='${Package} ${Version}\n' \
+        gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev 2>/dev/null || echo none
+}
+
+# Like Qt's prefix: the source version and a hash of the configure line and the tools.
+ffmpeg_prefix() {
+    local key
+    key="$(printf '%s\n' "$ffmpeg_debian_version" "${ffmpeg_configure_options[@]}" "$(ffmpeg_toolchain)" \
+        | sha256sum | cut -c1-12)"
+    echo "$windows_cache/ffmpeg-${ffmpeg_debian_version#*:}-$key"
+}
+
+# Whether the programs in the folder $1 are the pinned ones; says what differs when not.
+check_ffmpeg_programs() {
+    local folder="$1" name pin pinned actual status=0
+    for name in ffmpeg ffprobe; do
+        pin="${name}_sha256"
+        pinned="${!pin}"
+        actual="$(sha256sum "$folder/$name.exe" | cut -d' ' -f1)"
+        if [ "$actual" != "$pinned" ]; then
+            echo "$folder/$name.exe has SHA-256 $actual, not the $pinned pinned in tools/windows/common.sh: not using it." \
+                 "The same source, configure line and compiler give the pinned bytes; if a changed input is meant, pin the new value." >&2
+            status=1
+        fi
+    done
+    return "$status"
+}
 
 # The suite's Wine: a prefix of its own, Qt's variables under the names Wine
-# passes on (it drops QT_*), and Qt Test's output on standard error.
+# passes on (it drops QT_*), Qt Test's output on standard error, and the
+# folder $1 of ffmpeg.exe and ffprobe.exe on its PATH.
 wine_environment() {
     export WINEPREFIX="$windows_cache/wine-prefix"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export WINEQT_FORCE_STDERR_LOGGING=1
     export WINEQT_QPA_FONTDIR="$(winepath_of /usr/share/fonts/truetype/dejavu)"
-    export WINEPATH="$(winepath_of "$windows_tools_dir")"
+    export WINEPATH="$(winepath_of "$1")"
 }
 
 # A Linux path as Windows programs under Wine see it, through drive Z:.
