@@ -8,8 +8,10 @@
 #      shortcut and the entry in the user's installed programs;
 #   3. VELMOR, started from that shortcut, converts a small card through its
 #      window with the installed ffmpeg.exe;
-#   4. the entry's quiet uninstall command removes every installed file, the
-#      shortcut and the entry, and keeps the run log and the user's own file.
+#   4. the uninstaller, while VELMOR still runs, fails and removes nothing;
+#   5. once VELMOR is closed, the entry's quiet uninstall command removes every
+#      installed file, the shortcut and the entry, and keeps the run log and
+#      the user's own file.
 # Usage: tools/windows/installer-test.sh velmor-2.1.0-setup.exe [velmor-2.1.0-win64.zip]
 # (the zip, whose contents the installer must install, defaults to the one beside it)
 set -euo pipefail
@@ -161,6 +163,17 @@ for output in cam0_12.mp4 cam1_7.mp4 audio1.wav; do
 done
 ok "the run log $(basename "$log") ends 'Verdict: Successful!', with the installed ffmpeg.exe; the card has cam0_12.mp4, cam1_7.mp4 and audio1.wav"
 cp "$log" "$work/run-log-before"
+
+echo "--- uninstalling while VELMOR runs removes nothing"
+# Run in place (_?=), so that its exit status is the uninstaller's own.
+status=0
+wine "$windows_install_dir\\uninstall.exe" /S "_?=$windows_install_dir" || status=$?
+[ "$status" -ne 0 ] || fail "the uninstaller reported success while VELMOR was running"
+entry_exists || fail "the entry was removed while VELMOR was running"
+[ "$(files_in "$install_dir")" = "$expected" ] || fail "files were removed while VELMOR was running"
+[ -f "$shortcut" ] || fail "the shortcut was removed while VELMOR was running"
+ok "the uninstaller exits with $status and every file, the shortcut and the entry are still there"
+
 # The window closes without asking once its run is over; its program ends with it.
 xdotool key --window "$window" alt+F4
 timeout 60 wineserver -w || fail "VELMOR did not end when its window was closed"

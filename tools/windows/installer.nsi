@@ -120,6 +120,19 @@ SectionEnd
 !macroend
 
 Section "Uninstall"
+    ; A running VELMOR holds its program file open: then nothing is removed,
+    ; rather than all but the files in use.
+    ${If} ${FileExists} "$INSTDIR\velmor.exe"
+        ClearErrors
+        FileOpen $0 "$INSTDIR\velmor.exe" a
+        ${If} ${Errors}
+            DetailPrint "VELMOR is running from $INSTDIR; nothing was removed."
+            MessageBox MB_ICONSTOP "VELMOR is running. Close it and uninstall it again." /SD IDOK
+            SetErrorLevel 2
+            Return
+        ${EndIf}
+        FileClose $0
+    ${EndIf}
     StrCpy $NotRemoved 0
     !include "${LISTS}/uninstall.nsh"
     ${If} $NotRemoved <> 0
