@@ -174,8 +174,9 @@ entry_exists || fail "the entry was removed while VELMOR was running"
 [ -f "$shortcut" ] || fail "the shortcut was removed while VELMOR was running"
 ok "the uninstaller exits with $status and every file, the shortcut and the entry are still there"
 
-# The window closes without asking once its run is over; its program ends with it.
-xdotool key --window "$window" alt+F4
+# The window closes without asking once its run is over (taskkill without /f
+# asks it to, as its close button does); its program ends with it.
+wine taskkill /im velmor.exe > /dev/null 2>&1 || fail "VELMOR's window could not be asked to close"
 timeout 60 wineserver -w || fail "VELMOR did not end when its window was closed"
 
 echo "--- silent uninstall by the entry's quiet command"
