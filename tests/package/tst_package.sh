@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: tst_package.sh BUILD_DIR SOURCE_DIR
-# Packs the built tree as a .deb, checks its control fields and contents,
-# unpacks it into a scratch root and starts the unpacked program on a virtual
-# screen until its main window is mapped.
+# Packs the built tree as a .deb, checks its control fields and contents and
+# its copyright file (check_copyright.py), unpacks it into a scratch root and
+# starts the unpacked program on a virtual screen until its main window is mapped.
 set -euo pipefail
 
 build_dir=$1
@@ -15,7 +15,7 @@ fail() {
     exit 1
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate xvfb-run xauth xwininfo ffmpeg; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate xvfb-run xauth xwininfo ffmpeg python3; do
     command -v "$tool" >/dev/null || fail "$tool not found (tools/install-deps.sh installs it)"
 done
 
@@ -55,6 +55,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 expected_files="./usr/bin/velmor
 ./usr/share/applications/velmor.desktop
+./usr/share/doc/velmor/copyright
 ./usr/share/icons/hicolor/256x256/apps/velmor.png"
 actual_files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
 if [ "$actual_files" != "$expected_files" ]; then
@@ -68,6 +69,10 @@ cmp "$source_dir/resources/icon/velmor-256.png" "$root/usr/share/icons/hicolor/2
     || fail "the installed icon differs from resources/icon/velmor-256.png"
 desktop-file-validate "$root/usr/share/applications/velmor.desktop" \
     || fail "the installed desktop entry does not validate"
+
+echo "--- copyright"
+python3 "$source_dir/tests/package/check_copyright.py" "$root/usr/share/doc/velmor/copyright" \
+    "$source_dir/resources/fonts/LICENSE.md" || fail "the package's copyright file is not sound"
 
 # Runs inside xvfb-run (handed over as text: its /bin/sh drops exported
 # functions): starts the program and polls the root window's children

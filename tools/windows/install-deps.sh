@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the Windows build needs on Debian: the MinGW-w64 cross compiler,
-# what unpacks and builds Debian's source packages, Wine, a virtual screen and
-# the packers. Only what is missing.
+# what unpacks and builds Debian's source packages, Wine, a virtual screen, the
+# packers and the installer compiler. Only what is missing.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.sh"
 packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine64 xvfb xauth fonts-dejavu-core
-    zip unzip ccache imagemagick xdotool
+    zip unzip nsis ccache imagemagick xdotool
     dpkg-dev xz-utils make
 )
 missing=()

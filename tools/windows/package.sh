@@ -79,3 +79,6 @@ TEXT
 (cd "$build/package" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name")
 mv -f "$build/package/$name.zip" "$output_dir/"
 echo "$output_dir/$name.zip"
+
+# The installer, beside the zip, installs the very same staged folder.
+"$velmor_root/tools/windows/make-installer.sh" "$stage" "$version" "$output_dir"
