@@ -102,7 +102,8 @@ void TestBigCard::fullyAutomaticWholeCard()
         QVERIFY(splitTransportStream(recordingPath(run), pieces));
         segmentTotal += run.segments;
     }
-    QVERIFY2(segmentTotal > 1800, qPrintable(QStringLiteral("only %1 segments").arg(segmentTotal)));
+    // About 2 000; the fixtures' streams come out a few per cent smaller from the Windows build.
+    QVERIFY2(segmentTotal > 1600, qPrintable(QStringLiteral("only %1 segments").arg(segmentTotal)));
     QCOMPARE(QDir(card).entryList(QDir::Files).size(), segmentTotal);
 
     MainWindow window;

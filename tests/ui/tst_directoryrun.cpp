@@ -955,6 +955,11 @@ void TestDirectoryRun::folderGoneDuringConversion()
 
     QMap<QString, QByteArray> sources;
     for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "cam0_3.ts", "audio.raw"}) {
+#ifdef Q_OS_WIN
+        // There the run goes on to its end, and the stand-in's copy of raw audio is no WAV.
+        if (name == QLatin1String("audio.raw"))
+            continue;
+#endif
         sources.insert(name, QByteArray(188 * 10, name.at(4).toLatin1()));
         QVERIFY(writeFile(card + QLatin1Char('/') + name, sources.value(name)));
     }
