@@ -240,6 +240,10 @@ void TestDurability::flushesComeFirst()
 
     const QString tracePath = scratch->path() + QStringLiteral("/trace");
     environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch->path() + QStringLiteral("/data"));
+    // In a sanitized build: the leak check stops threads with ptrace, which a traced program cannot.
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setWorkingDirectory(scratch->path());
