@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
+#include "folder/userfolder.h"
 #include "jobs/conversiontool.h"
-#include "ui/runlog.h"
-#include "ui/userfolder.h"
+#include "runlog/runlog.h"
 
 #include <QApplication>
 #include <QDateTime>

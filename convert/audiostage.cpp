@@ -5,9 +5,9 @@
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
 #include "convert/wavcheck.h"
+#include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
-#include "ui/folderpaths.h"
-#include "ui/runprogress.h"
+#include "progress/runprogress.h"
 
 #include <QDebug>
 #include <QFileInfo>

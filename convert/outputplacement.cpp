@@ -2,8 +2,8 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
-#include "ui/folderpaths.h"
-#include "ui/runfolder.h"
+#include "folder/folderpaths.h"
+#include "folder/runfolder.h"
 
 #include <QDebug>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "convert/mp4verification.h"
 #include "convert/sourceduration.h"
 #include "convert/transportstreampackets.h"
+#include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
-#include "ui/folderpaths.h"
-#include "ui/runprogress.h"
+#include "progress/runprogress.h"
 
 #include <QDebug>
 #include <QFileInfo>

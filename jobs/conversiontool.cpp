@@ -11,11 +11,7 @@ const QString bareToolName = QStringLiteral("ffmpeg");
 
 QString bundledToolFileName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("ffmpeg.exe");
-#else
-    return bareToolName;
-#endif
+    return bareToolName + QStringLiteral(VELMOR_EXECUTABLE_SUFFIX);
 }
 
 QString conversionToolPathIn(const QString &applicationDir)

@@ -11,8 +11,6 @@
 class CheckedRemoval
 {
 public:
-    using NativePath = WriterProbe::NativePath;
-
     enum class Outcome {
         Removed,
         Changed, // not as expected, or gone: kept

@@ -2,20 +2,6 @@
 
 #include <QFile>
 
-#ifdef Q_OS_LINUX
-#include <sys/sendfile.h>
-#include <unistd.h>
-#endif
-
-ChunkCopier::Way ChunkCopier::bestWay()
-{
-#ifdef Q_OS_LINUX
-    return Way::KernelCopy;
-#else
-    return Way::Buffered;
-#endif
-}
-
 ChunkCopier::ChunkCopier(qint64 chunkBytes, Way first)
     : chunkBytes(chunkBytes)
     , current(first)
@@ -39,25 +25,6 @@ ChunkCopier::Outcome ChunkCopier::copyChunk(QFile &input, QFile &output)
         current = current == Way::KernelCopy ? Way::SendFile : Way::Buffered;
     }
     return copyThroughBuffer(input, output);
-}
-
-qint64 ChunkCopier::copyInKernel(QFile &input, QFile &output)
-{
-#ifdef Q_OS_LINUX
-    loff_t inputOffset = input.pos();
-    if (current == Way::KernelCopy) {
-        loff_t outputOffset = output.pos();
-        return qint64(::copy_file_range(input.handle(), &inputOffset, output.handle(), &outputOffset,
-                                        std::size_t(chunkBytes), 0));
-    }
-    // sendfile writes at the output descriptor's own offset, which QFile keeps at pos().
-    off_t sendOffset = off_t(inputOffset);
-    return qint64(::sendfile(output.handle(), input.handle(), &sendOffset, std::size_t(chunkBytes)));
-#else
-    Q_UNUSED(input)
-    Q_UNUSED(output)
-    return -1;
-#endif
 }
 
 ChunkCopier::Outcome ChunkCopier::copyThroughBuffer(QFile &input, QFile &output)

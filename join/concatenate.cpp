@@ -1,8 +1,8 @@
 #include "join/concatenate.h"
 
 #include "convert/checkedread.h"
+#include "folder/runfolder.h"
 #include "join/chunkcopier.h"
-#include "ui/runfolder.h"
 
 #include <QDebug>
 #include <QFile>

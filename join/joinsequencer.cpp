@@ -4,7 +4,7 @@
 #include "join/casetwins.h"
 #include "join/concatenate.h"
 #include "join/earlierjoin.h"
-#include "ui/runprogress.h"
+#include "progress/runprogress.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,5 +1,6 @@
 #include "join/segmentremoval.h"
 
+#include "folder/nativepath.h"
 #include "join/segmentstamp.h"
 #include "join/writerquestion.h"
 

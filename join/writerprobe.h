@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "folder/nativepath.h"
 
 // Asks the operating system whether any process, this one included, has a file
 // open for writing. One implementation per system; none of them changes the file.
@@ -12,12 +12,6 @@ public:
         Writer,
         Unknown, // the system would not say: no such file, no right to ask, or a file system that cannot tell
     };
-
-#ifdef _WIN32
-    using NativePath = std::wstring;
-#else
-    using NativePath = std::string; // the bytes the file system stores
-#endif
 
     static Answer ask(const NativePath &path);
 };

@@ -1,17 +1,6 @@
 #include "join/writerquestion.h"
 
-#include <QDir>
-#include <QFile>
 #include <QString>
-
-WriterProbe::NativePath nativePathOf(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return QDir::toNativeSeparators(path).toStdWString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
 
 WriterProbe::Answer askForWriter(const QString &path)
 {

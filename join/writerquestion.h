@@ -4,8 +4,5 @@
 
 class QString;
 
-// The path as the system's own calls take it.
-WriterProbe::NativePath nativePathOf(const QString &path);
-
 // Whether a process has the file at path open for writing, asked in the system's own path form.
 WriterProbe::Answer askForWriter(const QString &path);

@@ -1,8 +1,8 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "ui/folderpaths.h"
-#include "ui/runfolder.h"
+#include "folder/folderpaths.h"
+#include "folder/runfolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "folder/folderpaths.h"
+#include "folder/runfolder.h"
 #include "join/concatenate.h"
-#include "ui/folderpaths.h"
-#include "ui/logappender.h"
-#include "ui/runfolder.h"
-#include "ui/runlog.h"
-#include "ui/runprogress.h"
+#include "progress/runprogress.h"
+#include "runlog/logappender.h"
+#include "runlog/runlog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,12 +2,12 @@
 
 #include "convert/conversionfailures.h"
 #include "convert/conversionoutput.h"
+#include "folder/folderidentity.h"
 #include "jobs/job.h"
 #include "jobs/launcher.h"
 #include "jobs/stopguard.h"
 #include "join/segmentstamp.h"
 #include "join/splitrun.h"
-#include "ui/folderidentity.h"
 
 #include <QElapsedTimer>
 #include <QList>

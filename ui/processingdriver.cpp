@@ -2,11 +2,11 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "folder/folderpaths.h"
+#include "folder/runfolder.h"
 #include "jobs/conversiontool.h"
-#include "ui/folderpaths.h"
-#include "ui/runfolder.h"
-#include "ui/runlog.h"
-#include "ui/runprogress.h"
+#include "progress/runprogress.h"
+#include "runlog/runlog.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
 // Keeping each run's log in a file of its own.
 #include "ui/mainwindow.h"
 
+#include "folder/userfolder.h"
 #include "jobs/conversiontool.h"
 #include "jobs/toolversion.h"
-#include "ui/runlog.h"
-#include "ui/userfolder.h"
+#include "runlog/runlog.h"
 
 #include <QDateTime>
 #include <QDir>

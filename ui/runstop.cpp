@@ -2,9 +2,9 @@
 #include "ui/mainwindow.h"
 
 #include "convert/conversionarguments.h"
+#include "folder/folderpaths.h"
+#include "folder/runfolder.h"
 #include "join/concatenate.h"
-#include "ui/folderpaths.h"
-#include "ui/runfolder.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "support/scopedvariable.h"
 #include "support/standintools.h"
 #include "app/startup.h"
-#include "ui/folderidentity.h"
+#include "folder/folderidentity.h"
 #include "ui/mainwindow.h"
 
 #include <QDirIterator>

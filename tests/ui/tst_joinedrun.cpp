@@ -5,6 +5,7 @@
 #include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
+#include "folder/nativepath.h"
 #include "join/writerprobe.h"
 
 #include <QProcess>
@@ -137,12 +138,7 @@ bool TestJoinedRun::systemTellsOfWriters() const
     QFile held(probe);
     if (!held.open(QIODevice::WriteOnly))
         qFatal("cannot write in the scratch folder");
-#ifdef Q_OS_WIN
-    const WriterProbe::NativePath nativePath = QDir::toNativeSeparators(probe).toStdWString();
-#else
-    const WriterProbe::NativePath nativePath = QFile::encodeName(probe).toStdString();
-#endif
-    return WriterProbe::ask(nativePath) == WriterProbe::Answer::Writer;
+    return WriterProbe::ask(nativePathOf(probe)) == WriterProbe::Answer::Writer;
 }
 
 void TestJoinedRun::startAppender(QProcess &appender, const QString &file, const QString &every)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "folder/folderidentity.h"
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+
+// The folder a dropped item selects: a folder selects itself, a file the
+// folder it lies in. Empty for anything that is not a local file or folder.
+QString folderForDroppedUrl(const QUrl &url);
+
+// The working folder prefix for a folder field's text: QDir::path() + "/".
+QString folderPrefix(const QString &folderText);
+
+// The folder's files matching any of the patterns (case ignored), in name
+// order ignoring case; empty for a folder that is gone or unreadable.
+QStringList folderEntries(const QString &folder, const QStringList &patterns);
+
+// An output beside its source: the source's name up to its first "." plus extension.
+QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension);
+
+// The identity of the folder that the folder field's text leads to.
+FolderIdentity identityOfFolder(const QString &folder);
