@@ -1,6 +1,7 @@
 #include "runfixture.h"
 #include "support/modalboxes.h"
 #include "support/processes.h"
+#include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "support/tracewatch.h"
 #include "ui/mainwindow.h"
@@ -8,7 +9,8 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
+
+#include <optional>
 
 using namespace runfixture;
 
@@ -51,25 +53,22 @@ private slots:
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
     QString toolsDir;
 };
 
 void TestCloseRun::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("card"), true);
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/card");
-    toolsDir = scratch->path() + QStringLiteral("/tools");
-    QVERIFY(QDir().mkpath(card));
-    QVERIFY(QDir().mkpath(toolsDir));
+    card = scratch->card();
+    toolsDir = scratch->tools();
 }
 
 void TestCloseRun::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestCloseRun::closeBetweenRunsAsksNothing()
