@@ -3,7 +3,8 @@
 # start_bench NAME PROGRAM TOOL...: checks that PROGRAM (the built benchmark) runs
 # and that every TOOL is there, then makes the scratch folder $scratch under
 # $parent, removed when the script ends, also on an interrupt. A script that
-# leaves more behind defines before_exit.
+# leaves more behind defines before_exit. The window keeps its run logs and
+# folder locks in the scratch folder rather than in the user's own folders.
 start_bench() {
     name=$1 program=$2
     shift 2
@@ -14,6 +15,7 @@ start_bench() {
     scratch=$(mktemp -d "$parent/velmor-$name-bench.XXXXXX")
     trap 'before_exit; rm -rf "$scratch"' EXIT
     trap 'exit 130' INT TERM
+    export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
 }
 
 before_exit() { :; }

@@ -23,8 +23,6 @@ ffmpeg=$(command -v ffmpeg)
 card=$scratch/card
 work=$scratch/work
 mkdir "$card"
-# The window keeps each run's log here rather than in the user's data folder.
-export XDG_DATA_HOME="$scratch/data"
 
 echo "making the card in $card"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25 \
