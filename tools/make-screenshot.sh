@@ -32,8 +32,9 @@ trap 'rm -rf "$work" "$card"' EXIT
 "$repo/tools/make-small-card.sh" "$card"
 
 mkdir -p "$(dirname "$image")"
-# The real X platform, so fonts and style come out as on a user's screen.
-if ! QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+# The real X platform, so fonts and style come out as on a user's screen. No
+# session bus, so that libdbus does not start one for the virtual screen.
+if ! QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$build/tools/screenshot/velmor-screenshot" "$card" "$image" 2>"$work/trace.txt"; then
     cat "$work/trace.txt" >&2
     exit 1
