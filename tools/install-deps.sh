@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything VELMOR needs to build, run and test on Debian 12.
+# Installs everything VELMOR needs to build, run and test on Debian 12, and the
+# packages named as arguments (the Windows build's, from tools/windows/install-deps.sh).
 # Safe to run again: only missing packages are installed.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ packages=(
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     dpkg-dev file
     strace
+    "$@"
 )
 
 missing=()

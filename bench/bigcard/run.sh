@@ -16,17 +16,12 @@
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON. The card stays in the page cache
 # (warm) and dirty data is synced before every timed run.
 set -eu
-. "$(dirname "$0")/../window-vs-loop.sh"
+. "$(dirname "$0")/../common.sh"
 
 bench=$1
 parent=${2:-${TMPDIR:-/tmp}}
 rounds=${3:-5}
-[ -x "$bench" ] || { echo "not executable: $bench" >&2; exit 2; }
-command -v ffmpeg > /dev/null || { echo "needs ffmpeg on PATH" >&2; exit 2; }
-
-scratch=$(mktemp -d "$parent/velmor-bigcard-bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 130' INT TERM
+start_bench bigcard "$bench" ffmpeg
 card=$scratch/card
 work=$scratch/work
 mkdir "$card"

@@ -17,21 +17,19 @@
 # (warm), so the figures compare the two programs rather than the disk; dirty
 # data is synced before every timed run so that no run pays for another's writes.
 set -eu
+. "$(dirname "$0")/../common.sh"
 
 bench_join=${1:?usage: run.sh PATH/TO/bench_join [SCRATCH_PARENT] [ROUNDS]}
 parent=${2:-${TMPDIR:-/tmp}}
 rounds=${3:-9}
-[ -x "$bench_join" ] || { echo "not executable: $bench_join" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "needs GNU time at /usr/bin/time" >&2; exit 2; }
-
-scratch=$(mktemp -d "$parent/velmor-join-bench.XXXXXX")
+# GNU time, for the peak memory and the CPU time
+start_bench join "$bench_join" /usr/bin/time
 busy_pid=
 stop_busy() {
     [ -z "$busy_pid" ] || kill "$busy_pid" 2> /dev/null || :
     busy_pid=
 }
-trap 'stop_busy; rm -rf "$scratch"' EXIT
-trap 'exit 130' INT TERM
+before_exit() { stop_busy; }
 mkdir "$scratch/large" "$scratch/small" "$scratch/tiny"
 
 echo "making segments in $scratch"
@@ -64,32 +62,16 @@ timed() {
     # deletion of a file of its own size, so every run starts from that state.
     rm -f "$joined" "$catted"
     sync
-    start=$(date +%s%N)
+    start=$(now_us)
     if ! /usr/bin/time -f '%M %U %S' -o "$scratch/usage" "$@" > "$stdout" 2> "$scratch/stderr"; then
         cat "$scratch/stderr" >&2
         exit 1
     fi
-    end=$(date +%s%N)
-    wall_us=$(( (end - start) / 1000 ))
+    wall_us=$(( $(now_us) - start ))
     copy_us=$wall_us
     [ "$name" = cat ] || copy_us=$(cat "$stdout")
     awk -v name="$name" -v wall="$wall_us" -v copy="$copy_us" '{ print name, wall, $1, $2 + $3, copy }' \
         "$scratch/usage" >> "$scratch/results"
-}
-
-median() {
-    sort -n | awk '{ v[NR] = $1 }
-        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# values NAME FIELD: one field of every result of NAME, in round order
-values() { awk -v name="$1" -v field="$2" '$1 == name { print $field }' "$scratch/results"; }
-
-# round_ratio FIELD: median over rounds of join/cat; within a round both share the load
-round_ratio() {
-    awk -v field="$1" '$1 == "join" { j[++nj] = $field } $1 == "cat" { c[++nc] = $field }
-        END { for (i = 1; i <= nj; i++) print (c[i] > 0) ? j[i] / c[i] : 1 }' \
-        "$scratch/results" | median
 }
 
 : > "$scratch/results"
@@ -127,10 +109,10 @@ measure() {
         echo "  cat us:  $(values cat 5 | tr '\n' ' ')"
         echo "  join user+sys s: $(values join 4 | tr '\n' ' ')"
         echo "  cat user+sys s:  $(values cat 4 | tr '\n' ' ')"
-        echo "  medians: join $(values join 5 | median) us, cat $(values cat 5 | median) us;" \
-            "median of round ratios join/cat $(printf %.3f "$(round_ratio 5)") (goal <= 1.05)"
+        echo "  medians: join $(median_of join 5) us, cat $(median_of cat 5) us;" \
+            "median of round ratios join/cat $(printf %.3f "$(round_ratio join cat 5)") (goal <= 1.05)"
         echo "  whole processes, start-up included: median of round ratios join/cat:" \
-            "wall $(printf %.3f "$(round_ratio 2)"), user+sys $(printf %.3f "$(round_ratio 4)") (goal <= 1.3)"
+            "wall $(printf %.3f "$(round_ratio join cat 2)"), user+sys $(printf %.3f "$(round_ratio join cat 4)") (goal <= 1.3)"
         echo "  join peak RSS $peak_kib KiB = floor + $((peak_kib - floor_kib)) KiB"
     done
 }

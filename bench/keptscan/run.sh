@@ -10,16 +10,12 @@
 # usage: bench/keptscan/run.sh PATH/TO/bench_keptscan [SCRATCH_PARENT] [GIB]
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON. Needs GIB (default 4) GiB free in SCRATCH_PARENT.
 set -eu
+. "$(dirname "$0")/../common.sh"
 
 bench=${1:?usage: run.sh PATH/TO/bench_keptscan [SCRATCH_PARENT] [GIB]}
 parent=${2:-${TMPDIR:-/tmp}}
 gib=${3:-4}
-[ -x "$bench" ] || { echo "not executable: $bench" >&2; exit 2; }
-command -v ffmpeg > /dev/null || { echo "needs ffmpeg on PATH" >&2; exit 2; }
-
-scratch=$(mktemp -d "$parent/velmor-keptscan-bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 130' INT TERM
+start_bench keptscan "$bench" ffmpeg
 
 echo "making the recording in $scratch"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 \

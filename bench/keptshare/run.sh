@@ -8,16 +8,12 @@
 # usage: bench/keptshare/run.sh PATH/TO/bench_keptshare [SCRATCH_PARENT] [ROUNDS]
 # Build with -DVELMOR_BUILD_BENCHMARKS=ON.
 set -eu
+. "$(dirname "$0")/../common.sh"
 
 bench=${1:?usage: run.sh PATH/TO/bench_keptshare [SCRATCH_PARENT] [ROUNDS]}
 parent=${2:-${TMPDIR:-/tmp}}
 rounds=${3:-7}
-[ -x "$bench" ] || { echo "not executable: $bench" >&2; exit 2; }
-command -v ffmpeg > /dev/null || { echo "needs ffmpeg on PATH" >&2; exit 2; }
-
-scratch=$(mktemp -d "$parent/velmor-keptshare-bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 130' INT TERM
+start_bench keptshare "$bench" ffmpeg
 
 echo "making the recording in $scratch"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 \

@@ -12,23 +12,17 @@
 # -DVELMOR_BUILD_BENCHMARKS=ON. The card stays in the page cache (warm) and
 # dirty data is synced before every timed run.
 set -eu
-. "$(dirname "$0")/../window-vs-loop.sh"
+. "$(dirname "$0")/../common.sh"
 
 bench=$1
 parent=${2:-${TMPDIR:-/tmp}}
 rounds=${3:-5}
 recordings=60
-[ -x "$bench" ] || { echo "not executable: $bench" >&2; exit 2; }
-ffmpeg=$(command -v ffmpeg) || { echo "needs ffmpeg on PATH" >&2; exit 2; }
-
-scratch=$(mktemp -d "$parent/velmor-manyfiles-bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 130' INT TERM
+start_bench manyfiles "$bench" ffmpeg
+ffmpeg=$(command -v ffmpeg)
 card=$scratch/card
 work=$scratch/work
 mkdir "$card"
-# The window keeps each run's log here rather than in the user's data folder.
-export XDG_DATA_HOME="$scratch/data"
 
 echo "making the card in $card"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25 \

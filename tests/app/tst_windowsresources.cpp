@@ -1,12 +1,11 @@
+#include "executableresources.h"
+
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
-#ifdef Q_OS_WIN
-#include "executableresources.h"
-#endif
 
 // Checks the icon group and the version record that the Windows shell shows.
 // On Windows they are read from the built velmor.exe; on any other build host
@@ -16,14 +15,6 @@
 namespace {
 
 enum : quint32 { RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16 };
-
-struct ResEntry
-{
-    quint32 typeId = 0; // 0 when the type is named
-    quint32 nameId = 0; // 0 when the resource is named
-    QString name;
-    QByteArray data;
-};
 
 struct IconDirEntry
 {
@@ -43,131 +34,116 @@ struct VersionNode
     QVector<VersionNode> children;
 };
 
-// Bounds-checked little-endian reads; a short read clears ok and yields zeros.
-class ByteReader
+// Little-endian reads over a block of bytes. A short read or a seek past the end
+// leaves status() other than Ok, and the reads after it yield zeros.
+class Reader : public QDataStream
 {
 public:
-    explicit ByteReader(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit Reader(const QByteArray &bytes) : QDataStream(bytes) { setByteOrder(LittleEndian); }
 
-    bool ok() const { return m_ok; }
-    int pos() const { return m_pos; }
-    void seek(int pos) { m_ok = m_ok && pos >= 0 && pos <= m_bytes.size(); m_pos = m_ok ? pos : m_pos; }
-    void alignTo4() { seek((m_pos + 3) & ~3); }
+    bool ok() const { return status() == Ok; }
+    qint64 pos() const { return device()->pos(); }
+    bool atEnd() const { return device()->atEnd(); }
+    void seek(qint64 to)
+    {
+        if (to > device()->size() || !device()->seek(to))
+            setStatus(ReadPastEnd);
+    }
+    // Keys, values and records start at multiples of 4 from the block's start.
+    void alignTo4() { seek((pos() + 3) & ~3); }
 
     quint16 u16() { return read<quint16>(); }
     quint32 u32() { return read<quint32>(); }
-    quint8 u8() { return read<quint8>(); }
 
-    QByteArray bytes(int count)
+    QByteArray bytes(qint64 count)
     {
-        if (!m_ok || count < 0 || m_pos + count > m_bytes.size()) {
-            m_ok = false;
-            return QByteArray();
-        }
-        const QByteArray slice = m_bytes.mid(m_pos, count);
-        m_pos += count;
+        const QByteArray slice = count >= 0 ? device()->read(count) : QByteArray();
+        if (slice.size() != count)
+            setStatus(ReadPastEnd);
         return slice;
     }
 
-    QString utf16z()
+    // A NUL-terminated UTF-16 string.
+    QString text()
     {
         QString text;
-        for (quint16 unit = u16(); m_ok && unit != 0; unit = u16())
+        for (quint16 unit = u16(); ok() && unit != 0; unit = u16())
             text += QChar(unit);
         return text;
     }
 
-    // A resource type or name: 0xFFFF and an ordinal, or a NUL-terminated string.
+    // A resource type or name: 0xFFFF and an ordinal (name left empty), or a string (id 0).
     void idOrName(quint32 *id, QString *name)
     {
-        const int start = m_pos;
-        if (u16() == 0xFFFF) {
-            *id = u16();
-            return;
+        const qint64 start = pos();
+        *id = u16() == 0xFFFF ? u16() : 0;
+        if (*id == 0) {
+            seek(start);
+            *name = text();
         }
-        seek(start);
-        *id = 0;
-        *name = utf16z();
     }
 
 private:
     template<typename T>
     T read()
     {
-        const QByteArray raw = bytes(int(sizeof(T)));
-        return m_ok ? qFromLittleEndian<T>(raw.constData()) : T(0);
+        T value = 0;
+        *this >> value;
+        return value;
     }
-
-    const QByteArray &m_bytes;
-    int m_pos = 0;
-    bool m_ok = true;
 };
 
-QVector<ResEntry> parseRes(const QByteArray &file, bool *ok)
+QVector<ExecutableResource> parseRes(const QByteArray &file, bool *ok)
 {
-    QVector<ResEntry> entries;
-    ByteReader reader(file);
-    while (reader.ok() && reader.pos() < file.size()) {
-        const int start = reader.pos();
+    QVector<ExecutableResource> entries;
+    Reader reader(file);
+    while (reader.ok() && !reader.atEnd()) {
+        const qint64 start = reader.pos();
         const quint32 dataSize = reader.u32();
         const quint32 headerSize = reader.u32();
         if (headerSize < 32) // the smallest header; also keeps the loop moving
             break;
-        ResEntry entry;
+        ExecutableResource entry;
         QString typeName; // named types are none of ours
         reader.idOrName(&entry.typeId, &typeName);
         reader.idOrName(&entry.nameId, &entry.name);
-        reader.seek(start + int(headerSize));
-        entry.data = reader.bytes(int(dataSize));
+        reader.seek(start + headerSize);
+        entry.data = reader.bytes(dataSize);
         reader.alignTo4();
         // The file opens with an empty entry that only marks it as 32-bit.
         if (reader.ok() && dataSize > 0)
             entries.append(entry);
     }
-    *ok = reader.ok() && reader.pos() == file.size() && !entries.isEmpty();
+    *ok = reader.ok() && reader.atEnd() && !entries.isEmpty();
     return entries;
 }
 
+// A group's header (reserved 0, type 1, count) and its entries of 14 bytes each.
 QVector<IconDirEntry> parseIconGroup(const QByteArray &data, bool *ok)
 {
-    ByteReader reader(data);
-    const quint16 reserved = reader.u16();
-    const quint16 type = reader.u16();
-    const quint16 count = reader.u16();
+    const auto u16 = [&data](int at) { return qFromLittleEndian<quint16>(data.constData() + at); };
+    // 0 stands for 256, which does not fit the byte.
+    const auto side = [&data](int at) { return quint8(data.at(at)) == 0 ? 256 : int(quint8(data.at(at))); };
+    *ok = data.size() >= 6 && u16(0) == 0 && u16(2) == 1 && data.size() == 6 + 14 * u16(4);
     QVector<IconDirEntry> entries;
-    for (int i = 0; i < count && reader.ok(); ++i) {
-        IconDirEntry entry;
-        // 0 stands for 256, which does not fit the byte.
-        entry.width = reader.u8();
-        entry.width = entry.width == 0 ? 256 : entry.width;
-        entry.height = reader.u8();
-        entry.height = entry.height == 0 ? 256 : entry.height;
-        reader.u8(); // colour count
-        reader.u8(); // reserved
-        entry.planes = reader.u16();
-        entry.bitCount = reader.u16();
-        entry.bytes = reader.u32();
-        entry.iconId = reader.u16();
-        entries.append(entry);
-    }
-    *ok = reader.ok() && reserved == 0 && type == 1 && reader.pos() == data.size();
+    for (int at = 6; *ok && at < data.size(); at += 14)
+        entries.append({side(at), side(at + 1), u16(at + 4), u16(at + 6),
+                        qFromLittleEndian<quint32>(data.constData() + at + 8), u16(at + 12)});
     return entries;
 }
 
-// One node of a version record; offsets are relative to the record's start,
-// which is what the 32-bit alignment of keys, values and children refers to.
-// Clears ok when the node is malformed.
-VersionNode parseVersionNode(ByteReader &reader, bool *ok)
+// One node of a version record; clears ok when the node is malformed.
+VersionNode parseVersionNode(Reader &reader, bool *ok)
 {
     VersionNode node;
-    const int start = reader.pos();
+    const qint64 start = reader.pos();
     const quint16 length = reader.u16();
     const quint16 valueLength = reader.u16();
     node.type = reader.u16();
-    node.key = reader.utf16z();
+    node.key = reader.text();
     reader.alignTo4();
-    const int end = start + length;
-    const int valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
+    const qint64 end = start + length;
+    const qint64 valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
     node.value = reader.bytes(qMin(valueBytes, end - reader.pos()));
     reader.alignTo4();
     while (*ok && reader.ok() && reader.pos() < end) {
@@ -183,7 +159,7 @@ VersionNode parseVersionNode(ByteReader &reader, bool *ok)
 
 VersionNode parseVersionRecord(const QByteArray &data, bool *ok)
 {
-    ByteReader reader(data);
+    Reader reader(data);
     *ok = true;
     const VersionNode root = parseVersionNode(reader, ok);
     *ok = *ok && reader.ok();
@@ -192,14 +168,7 @@ VersionNode parseVersionRecord(const QByteArray &data, bool *ok)
 
 QString textValue(const VersionNode &node)
 {
-    QString text;
-    for (int i = 0; i + 1 < node.value.size(); i += 2) {
-        const quint16 unit = qFromLittleEndian<quint16>(node.value.constData() + i);
-        if (unit == 0)
-            break;
-        text += QChar(unit);
-    }
-    return text;
+    return Reader(node.value).text();
 }
 
 const VersionNode *child(const VersionNode &node, const QString &key)
@@ -211,9 +180,9 @@ const VersionNode *child(const VersionNode &node, const QString &key)
     return nullptr;
 }
 
-QByteArray iconResource(const QVector<ResEntry> &entries, quint16 id)
+QByteArray iconResource(const QVector<ExecutableResource> &entries, quint16 id)
 {
-    for (const ResEntry &entry : entries) {
+    for (const ExecutableResource &entry : entries) {
         if (entry.typeId == RT_ICON && entry.nameId == id)
             return entry.data;
     }
@@ -243,13 +212,11 @@ ImageFormat imageFormat(const QByteArray &image)
         format.bitsPerPixel = colourType == 6 ? bitDepth * 4 : 0; // only RGBA counts as 32 bpp
         return format;
     }
-    ByteReader reader(image);
-    if (reader.u32() != 40)
+    if (image.size() < 16 || qFromLittleEndian<quint32>(image.constData()) != 40)
         return format;
-    format.width = int(reader.u32());
-    format.height = int(reader.u32()) / 2;
-    reader.u16(); // planes
-    format.bitsPerPixel = reader.u16();
+    format.width = int(qFromLittleEndian<quint32>(image.constData() + 4));
+    format.height = int(qFromLittleEndian<quint32>(image.constData() + 8)) / 2;
+    format.bitsPerPixel = qFromLittleEndian<quint16>(image.constData() + 14);
     return format;
 }
 
@@ -278,7 +245,7 @@ private:
 #endif
 
     QTemporaryDir m_scratch;
-    QVector<ResEntry> m_entries;
+    QVector<ExecutableResource> m_entries;
     VersionNode m_version;
     QVector<IconDirEntry> m_icons;
 };
@@ -294,9 +261,9 @@ void TestWindowsResources::initTestCase()
         return;
 
     bool ok = false;
-    QVector<const ResEntry *> versions;
-    QVector<const ResEntry *> groups;
-    for (const ResEntry &entry : qAsConst(m_entries)) {
+    QVector<const ExecutableResource *> versions;
+    QVector<const ExecutableResource *> groups;
+    for (const ExecutableResource &entry : qAsConst(m_entries)) {
         if (entry.typeId == RT_VERSION)
             versions.append(&entry);
         else if (entry.typeId == RT_GROUP_ICON)
@@ -320,11 +287,8 @@ void TestWindowsResources::loadFromExecutable()
 {
     const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/" VELMOR_EXE_FROM_TEST);
     bool ok = false;
-    const QVector<ExecutableResource> resources =
-        executableResources(executable, {RT_ICON, RT_GROUP_ICON, RT_VERSION}, &ok);
+    m_entries = executableResources(executable, {RT_ICON, RT_GROUP_ICON, RT_VERSION}, &ok);
     QVERIFY2(ok, qPrintable(executable));
-    for (const ExecutableResource &resource : resources)
-        m_entries.append(ResEntry{resource.typeId, resource.nameId, resource.name, resource.data});
 }
 #else
 void TestWindowsResources::loadFromCompiledScript()

@@ -70,6 +70,22 @@ qint64 readPid(const QString &path)
     return file.readAll().trimmed().toLongLong();
 }
 
+// Waits in a local loop, inside which a question's own loop calls abort().
+void abortInProbeQuestion(Launcher &launcher)
+{
+    QEventLoop probe;
+    QTimer::singleShot(20, &probe, [&launcher] {
+        QEventLoop question;
+        QTimer::singleShot(0, &question, [&] {
+            launcher.abort();
+            question.quit();
+        });
+        question.exec();
+    });
+    QTimer::singleShot(300, &probe, &QEventLoop::quit);
+    probe.exec();
+}
+
 } // namespace
 
 class TestLauncher : public QObject
@@ -101,8 +117,6 @@ private slots:
     void runAgainUnderTheSamePosition();
     void dropPendingJobsFromHandler_data();
     void dropPendingJobsFromHandler();
-    void abortInNestedLoop_data();
-    void abortInNestedLoop();
     void standardInputIsClosed();
 
 private:
@@ -479,41 +493,63 @@ void TestLauncher::abortFromHandler_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<qint64>("inputSize");
     QTest::addColumn<QStringList>("expected"); // the last one calls abort()
+    QTest::addColumn<bool>("inNestedLoop");
 
     const QStringList sleeper{"-script", "sleep 30"};
+    const QStringList quick{"-script", "exit 0"};
     QTest::newRow("jobStarted") << standInProgram() << sleeper << qint64(0)
-                                << QStringList({"launcherStarted", "jobStarted 0"});
-    QTest::newRow("jobEnded") << standInProgram() << QStringList({"-script", "exit 0"}) << qint64(0)
-                              << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"});
+                                << QStringList({"launcherStarted", "jobStarted 0"}) << false;
+    QTest::newRow("jobEnded") << standInProgram() << quick << qint64(0)
+                              << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"}) << false;
     QTest::newRow("jobFailedToStart, before its job's end")
         << missingProgram << QStringList() << qint64(0)
-        << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram});
+        << QStringList({"launcherStarted", "jobStarted 0", "jobFailedToStart " + missingProgram}) << false;
     QTest::newRow("jobTimedOut") << standInProgram() << sleeper << qint64(1)
-                                 << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"});
+                                 << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"}) << false;
+    QTest::newRow("jobEnded, in a nested loop")
+        << standInProgram() << quick << qint64(0)
+        << QStringList({"launcherStarted", "jobStarted 0", "jobEnded 0"}) << true;
+    QTest::newRow("jobTimedOut, in a nested loop")
+        << standInProgram() << sleeper << qint64(1)
+        << QStringList({"launcherStarted", "jobStarted 0", "jobTimedOut first.ts"}) << true;
+    QTest::newRow("jobStarted, in a nested loop")
+        << standInProgram() << sleeper << qint64(0) << QStringList({"launcherStarted", "jobStarted 0"}) << true;
 }
 
+// In a nested loop the handler waits in a local event loop, as the MP4 probe does,
+// inside which a modal question calls abort(): the loop goes on running posted
+// events while the process's own report is still on the stack below it.
 void TestLauncher::abortFromHandler()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(qint64, inputSize);
     QFETCH(QStringList, expected);
+    QFETCH(bool, inNestedLoop);
 
     const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
     QFile::remove(marker);
 
     Launcher launcher;
     launcher.setStallBudget([](qint64) { return 100; });
-    record(launcher, [&launcher, &expected](const QString &entry) {
-        if (entry == expected.last())
+    bool returned = false;
+    record(launcher, [&](const QString &entry) {
+        if (entry != expected.last())
+            return;
+        if (inNestedLoop)
+            abortInProbeQuestion(launcher);
+        else
             launcher.abort();
+        returned = true;
     });
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
     launcher.launchJobs({Job{program, arguments, QStringLiteral("first.ts"), inputSize},
                          toolJob(QStringLiteral("touch ") + marker, QStringLiteral("second.ts"))});
 
-    QTRY_COMPARE(signalsIn(entries), expected);
+    QTRY_VERIFY(returned);
+    QCOMPARE(signalsIn(entries), expected);
+    // Whatever was put off until the report unwound runs meanwhile, too.
     QVERIFY(!ended.wait(300));
     QCOMPARE(signalsIn(entries), expected);
     QVERIFY(!QFile::exists(marker));
@@ -582,58 +618,6 @@ void TestLauncher::dropPendingJobsFromHandler()
     launcher.launchJobs({toolJob(QStringLiteral("touch ") + marker, QStringLiteral("in2.ts"))});
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 10000);
     QVERIFY(QFile::exists(marker));
-}
-
-void TestLauncher::abortInNestedLoop_data()
-{
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<qint64>("inputSize");
-    QTest::addColumn<QString>("waitingIn"); // the handler that waits in a local loop
-
-    QTest::newRow("jobEnded") << "exit 0" << qint64(0) << "jobEnded 0";
-    QTest::newRow("jobTimedOut") << "sleep 30" << qint64(1) << "jobTimedOut first.ts";
-    QTest::newRow("jobStarted") << "sleep 30" << qint64(0) << "jobStarted 0";
-}
-
-// A handler that waits in a local event loop, as the MP4 probe does, inside which
-// a modal question calls abort(): the loop goes on running posted events while
-// the process's own report is still on the stack below it.
-void TestLauncher::abortInNestedLoop()
-{
-    QFETCH(QString, script);
-    QFETCH(qint64, inputSize);
-    QFETCH(QString, waitingIn);
-
-    const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
-    QFile::remove(marker);
-    Launcher launcher;
-    launcher.setStallBudget([](qint64) { return 100; });
-    bool returned = false;
-    record(launcher, [&](const QString &entry) {
-        if (entry != waitingIn)
-            return;
-        QEventLoop probe;
-        QTimer::singleShot(20, &probe, [&launcher] {
-            QEventLoop question;
-            QTimer::singleShot(0, &question, [&] {
-                launcher.abort();
-                question.quit();
-            });
-            question.exec();
-        });
-        QTimer::singleShot(300, &probe, &QEventLoop::quit);
-        probe.exec();
-        returned = true;
-    });
-
-    launcher.launchJobs({toolJob(script, QStringLiteral("first.ts"), inputSize),
-                         toolJob(QStringLiteral("touch ") + marker, QStringLiteral("second.ts"))});
-
-    QTRY_VERIFY(returned);
-    // Whatever was put off until the report unwound now runs, too.
-    QTest::qWait(100);
-    QCOMPARE(signalsIn(entries).last(), waitingIn);
-    QVERIFY(!QFile::exists(marker));
 }
 
 void TestLauncher::standardInputIsClosed()

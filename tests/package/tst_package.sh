@@ -79,7 +79,8 @@ python3 "$source_dir/tests/package/check_copyright.py" "$root/usr/share/doc/velm
 # until one with the exact title is mapped, or the time is up.
 find_main_window() {
     local program=$1 title=$2 seconds=$3 log=$4 runtime_dir=$5
-    QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime_dir "$program" >"$log" 2>&1 &
+    QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime_dir DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime_dir/no-bus \
+        "$program" >"$log" 2>&1 &
     local pid=$!
     # Expanded now: pid is out of scope by the time the shell exits.
     trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null" EXIT
@@ -99,7 +100,10 @@ find_main_window() {
 }
 
 echo "--- start under Xvfb"
-# Qt would otherwise leave a runtime folder of its own in /tmp.
+# Qt would otherwise leave a runtime folder of its own in /tmp. The session bus
+# named there is none: without one, Qt's accessibility would have libdbus start a
+# bus for the virtual screen, which outlives the test and leaves its address in
+# the home folder.
 mkdir -m 700 "$scratch/runtime"
 if ! xvfb-run -a -s "-screen 0 1280x1024x24" \
         bash -c "$(declare -f find_main_window)"'; find_main_window "$@"' find_main_window \

@@ -1,11 +1,13 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/scratchcard.h"
 
 #include "ui/mainwindow.h"
 
 #include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include <optional>
 
 using namespace runfixture;
 
@@ -67,7 +69,7 @@ private:
         return scratch->path() + QLatin1Char('/') + joinedName(run) + QStringLiteral(".recording.ts");
     }
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
 };
 
@@ -75,16 +77,14 @@ void TestBigCard::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(),
              "this test needs the real ffmpeg on PATH");
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("BIG CARD"));
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/BIG CARD");
-    QVERIFY(QDir().mkpath(card));
+    card = scratch->card();
 }
 
 void TestBigCard::cleanupTestCase()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestBigCard::fullyAutomaticWholeCard()

@@ -1,14 +1,17 @@
 #include "runfixture.h"
 #include "support/modalboxes.h"
 #include "support/processes.h"
+#include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
+
+#include <optional>
 
 using namespace runfixture;
 
@@ -28,6 +31,41 @@ void answerByTitle(ModalBoxAnswerer &answerer, QMessageBox::StandardButton close
     };
 }
 
+QString segmentName(int sequence)
+{
+    return QStringLiteral("cam0_logger_5_%1.ts").arg(sequence);
+}
+
+// The card of a fixture, file by file: "recordings" (two whole recordings), "old
+// outputs" (the same with earlier MP4s), "segments" (one run in three), "slowed run"
+// (a run in four small segments, a recording and raw audio) or "slowed big run"
+// (the same in forty segments big enough that the join is still copying when its
+// output is seen).
+QMap<QString, QByteArray> cardFor(const QString &fixture)
+{
+    QMap<QString, QByteArray> card;
+    const QByteArray content(188 * 50, 'G');
+    if (fixture.startsWith(QLatin1String("slowed"))) {
+        const bool big = fixture == QLatin1String("slowed big run");
+        const int segmentBytes = big ? 4 * 1024 * 1024 - 4 * 1024 * 1024 % 188 : 188 * 50;
+        for (int i = 0; i < (big ? 40 : 4); ++i)
+            card.insert(segmentName(i), QByteArray(segmentBytes, char('A' + i)));
+        card.insert(QStringLiteral("cam1_2.ts"), QByteArray(188 * 50, 'V'));
+        card.insert(QStringLiteral("audio.raw"), QByteArray(32000, 'R'));
+    } else if (fixture == QLatin1String("segments")) {
+        for (int i = 0; i < 3; ++i)
+            card.insert(segmentName(i), content);
+    } else {
+        for (const QString &name : {"cam0_1.ts", "cam0_2.ts"})
+            card.insert(name, content);
+        if (fixture == QLatin1String("old outputs")) {
+            for (const QString &name : {"cam0_1.mp4", "cam0_2.mp4"})
+                card.insert(name, content);
+        }
+    }
+    return card;
+}
+
 } // namespace
 
 class TestCloseRun : public QObject
@@ -42,8 +80,6 @@ private slots:
     void closeDuringJoin();
     void closeDeclinedLetsRunFinish();
     void closeDuringRemoval();
-    void closeAndQuit_data();
-    void closeAndQuit();
     void closeAtEveryMoment_data();
     void closeAtEveryMoment();
     void lockLeftByCrashIsTakenOver();
@@ -51,25 +87,22 @@ private slots:
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
     QString toolsDir;
 };
 
 void TestCloseRun::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("card"), true);
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/card");
-    toolsDir = scratch->path() + QStringLiteral("/tools");
-    QVERIFY(QDir().mkpath(card));
-    QVERIFY(QDir().mkpath(toolsDir));
+    card = scratch->card();
+    toolsDir = scratch->tools();
 }
 
 void TestCloseRun::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestCloseRun::closeBetweenRunsAsksNothing()
@@ -214,89 +247,150 @@ void TestCloseRun::closeDuringRemoval()
     QCOMPARE(partialsIn(card), QStringList());
 }
 
-void TestCloseRun::closeAndQuit_data()
+void TestCloseRun::closeAtEveryMoment_data()
 {
-    QTest::addColumn<QString>("fixture");       // "recordings", "old outputs" or "segments"
+    QTest::addColumn<QString>("fixture");     // what the card holds: see cardFor()
     QTest::addColumn<bool>("fullyAutomatic");
-    QTest::addColumn<QString>("probe");         // what the stand-in does before a source's duration; "none": no tool at all
-    QTest::addColumn<QStringList>("moment");    // how the helper knows when to close
-    QTest::addColumn<QStringList>("boxes");     // every box that came up, in order
-    QTest::addColumn<QStringList>("files");     // the card afterwards
+    QTest::addColumn<QString>("tool");        // the stand-in's script, or "none" for no tool at all
+    QTest::addColumn<QStringList>("moment");  // how the helper knows when to close
+    QTest::addColumn<int>("holdMs");          // how long the close question is read before Yes
+    QTest::addColumn<QString>("underWay");    // a file still being written at the answer, if the moment is sure of one
+    QTest::addColumn<QStringList>("boxes");   // every box that came up, in order
+    QTest::addColumn<QStringList>("files");   // the card afterwards, where the moment decides it
+
+    const QString closeTitle = QStringLiteral("Conversion Running");
+    const QString none;
+    const QStringList anyFiles;
+
+    // Each tool takes a second, and says which step it is at in the tools folder.
+    const QString slowed = QStringLiteral(
+        "append-pid {record}\n"
+        "on probe *.partial\n"
+        "touch {tools}/probing-mp4\n"
+        "sleep 1\n"
+        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
+        "exit 1\n"
+        "on probe\n"
+        "touch {tools}/probing-source\n"
+        "sleep 1\n"
+        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
+        "exit 1\n"
+        "on convert *.raw\n"
+        "copy\n"
+        "touch {tools}/converting-audio\n"
+        "sleep 1\n"
+        "on convert\n"
+        "copy\n"
+        "touch {tools}/converting-video\n"
+        "sleep 1\n");
+    // probe: what the tool does before a source's duration.
+    const auto quick = [](const QString &probe) {
+        const QString duration = QStringLiteral("stderr   Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n");
+        return QStringLiteral("append-pid {record}\n"
+                              "on probe *.partial\n%1"
+                              "on probe\n%2\n%1"
+                              "on convert\n"
+                              "copy\n")
+            .arg(duration, probe);
+    };
+    // Fresh segments get a moment to show whether they still grow.
+    const QStringList joining{"--at-file", "card/cam0_5.ts.partial"};
+    const QStringList segmentWait{"--at-log", "Completed concatenation"};
+    const QStringList convertingVideo{"--at-file", "tools/converting-video"};
+    const QStringList probingSource{"--at-file", "tools/probing-source"};
+    const QStringList probingMp4{"--at-file", "tools/probing-mp4"};
+    const QStringList convertingAudio{"--at-file", "tools/converting-audio"};
+    const QStringList closeOnly{closeTitle};
+
+    QTest::newRow("joining") << "slowed big run" << true << slowed << joining << 0 << "cam0_5.ts.partial" << closeOnly << anyFiles;
+    QTest::newRow("joining, question read a while")
+        << "slowed big run" << true << slowed << joining << 800 << none << closeOnly << anyFiles;
+    QTest::newRow("in the segment wait") << "slowed run" << true << slowed << segmentWait << 0 << none << closeOnly << anyFiles;
+    QTest::newRow("in the segment wait, question read a while")
+        << "slowed run" << true << slowed << segmentWait << 800 << none << closeOnly << anyFiles;
+    QTest::newRow("converting video")
+        << "slowed run" << true << slowed << convertingVideo << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
+    QTest::newRow("probing the source")
+        << "slowed run" << true << slowed << probingSource << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
+    QTest::newRow("probing the mp4")
+        << "slowed run" << true << slowed << probingMp4 << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
+    QTest::newRow("converting audio")
+        << "slowed run" << true << slowed << convertingAudio << 0 << "audio.wav.partial" << closeOnly << anyFiles;
+    // The probe ends under the open question: the next one must not start after the Yes.
+    QTest::newRow("probing the source, question read past its end")
+        << "slowed run" << true << slowed << probingSource << 1500 << none << closeOnly << anyFiles;
+    // The conversion ends under the question and its probes run over the question's own loop.
+    QTest::newRow("converting video, question read into the probes")
+        << "slowed run" << true << slowed << convertingVideo << 1500 << none << closeOnly << anyFiles;
+    QTest::newRow("converting video, question read 3 s")
+        << "slowed run" << true << slowed << convertingVideo << 3000 << none << closeOnly << anyFiles;
+    QTest::newRow("probing the mp4, question read into the audio")
+        << "slowed run" << true << slowed << probingMp4 << 1500 << none << closeOnly << anyFiles;
 
     const QStringList recordings{"cam0_1.ts", "cam0_2.ts"};
-    const QStringList withOldOutputs{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
-    const QStringList segments{"cam0_logger_5_0.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"};
-    const QString closeTitle = QStringLiteral("Conversion Running");
-
     QTest::newRow("during a probe")
-        << "recordings" << false << "touch {tools}/probing\nsleep 4"
-        << QStringList{"--at-file", "probing"} << QStringList{closeTitle} << recordings;
+        << "recordings" << false << quick(QStringLiteral("touch {tools}/probing\nsleep 4"))
+        << QStringList{"--at-file", "tools/probing"} << 0 << none << closeOnly << recordings;
     // The first removal is on screen only once it is under way; the second is not begun.
     QTest::newRow("during the overwrite checks, fully automatic")
-        << "old outputs" << true << ""
-        << QStringList{"--at-log", "Removing existing file: "} << QStringList{closeTitle}
-        << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
+        << "old outputs" << true << quick(QString()) << QStringList{"--at-log", "Removing existing file: "} << 0
+        << none << closeOnly << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
     QTest::newRow("with the overwrite question open")
-        << "old outputs" << false << ""
-        << QStringList{"--at-box", "Overwrite Permission"}
-        << QStringList{"Overwrite Permission", closeTitle} << withOldOutputs;
+        << "old outputs" << false << quick(QString()) << QStringList{"--at-box", "Overwrite Permission"} << 0
+        << none << QStringList{"Overwrite Permission", closeTitle}
+        << QStringList{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
     QTest::newRow("with the removal question open")
-        << "segments" << false << ""
-        << QStringList{"--at-box", "Remove Original Segments"}
-        << QStringList{"Remove Original Segments", closeTitle} << QStringList{"cam0_5.ts"} + segments;
+        << "segments" << false << quick(QString()) << QStringList{"--at-box", "Remove Original Segments"} << 0
+        << none << QStringList{"Remove Original Segments", closeTitle}
+        << QStringList{"cam0_5.ts", "cam0_logger_5_0.ts", "cam0_logger_5_1.ts", "cam0_logger_5_2.ts"};
     // The box holds the run: it cannot reach its verdict behind the box.
     QTest::newRow("with the missing-tool box open")
-        << "recordings" << false << "none"
-        << QStringList{"--at-box", "Cannot Run ffmpeg"} << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings;
+        << "recordings" << false << "none" << QStringList{"--at-box", "Cannot Run ffmpeg"} << 0
+        << none << QStringList{"Cannot Run ffmpeg", closeTitle} << recordings;
 }
 
-// The whole program as main() runs it, in a process of its own, so that its exit
-// code and any crash on the way out are seen.
-void TestCloseRun::closeAndQuit()
+// A run closed at one moment of it, the whole program as main() runs it in a
+// process of its own, so that its exit code and any crash on the way out are seen.
+void TestCloseRun::closeAtEveryMoment()
 {
     QFETCH(QString, fixture);
     QFETCH(bool, fullyAutomatic);
-    QFETCH(QString, probe);
+    QFETCH(QString, tool);
     QFETCH(QStringList, moment);
+    QFETCH(int, holdMs);
+    QFETCH(QString, underWay);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, files);
 
-    const QByteArray content(188 * 50, 'G');
-    QStringList names;
-    if (fixture == QLatin1String("segments"))
-        names << "cam0_logger_5_0.ts" << "cam0_logger_5_1.ts" << "cam0_logger_5_2.ts";
-    else
-        names << "cam0_1.ts" << "cam0_2.ts";
-    if (fixture == QLatin1String("old outputs"))
-        names << "cam0_1.mp4" << "cam0_2.mp4";
-    for (const QString &name : qAsConst(names))
-        QVERIFY(writeFile(path(name), content));
+    const QMap<QString, QByteArray> sources = cardFor(fixture);
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+        QVERIFY(writeFile(path(source.key()), source.value()));
 
-    const QString pidFile = toolsDir + QStringLiteral("/pids");
-    const bool noTool = probe == QLatin1String("none");
-    const QString duration = QStringLiteral("stderr   Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n");
-    QVERIFY(noTool || !installStandInTool(toolsDir, QStringLiteral(
-        "append-pid %1\n"
-        "on probe *.partial\n%2"
-        "on probe\n%3\n%2"
-        "on convert\n"
-        "copy\n").arg(pidFile, duration, QString(probe).replace(QLatin1String("{tools}"), toolsDir))).isEmpty());
+    const QString record = toolsDir + QStringLiteral("/record");
+    const bool noTool = tool == QLatin1String("none");
+    QVERIFY(noTool
+            || !installStandInTool(toolsDir, QString(tool)
+                                                 .replace(QLatin1String("{record}"), record)
+                                                 .replace(QLatin1String("{tools}"), toolsDir))
+                    .isEmpty());
     if (moment.first() == QLatin1String("--at-file"))
-        moment.last() = toolsDir + QLatin1Char('/') + moment.last();
+        moment.last() = scratch->filePath(moment.last());
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), noTool ? toolsDir
-                                                      : toolsDir + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
+    const QString tools = QDir::toNativeSeparators(toolsDir);
+    environment.insert(QStringLiteral("PATH"), noTool ? tools
+                                                      : tools + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{card};
+    QStringList arguments{card, QStringLiteral("--hold"), QString::number(holdMs), QStringLiteral("--record"), record};
     if (fullyAutomatic)
         arguments << QStringLiteral("--fully-automatic");
     helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"), arguments + moment);
     QVERIFY(helper.waitForStarted());
-    QVERIFY2(helper.waitForFinished(60000), "the program did not quit");
-
+    const bool quit = helper.waitForFinished(60000);
+    const qint64 endedAt = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY2(quit, "the program did not quit");
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     QStringList seen;
@@ -311,114 +405,6 @@ void TestCloseRun::closeAndQuit()
     }
     QCOMPARE(closedWhile, QByteArray("running"));
     QCOMPARE(seen, boxes);
-    for (const QByteArray &pid : readFile(pidFile).split('\n')) {
-        if (!pid.isEmpty())
-            QVERIFY2(!processAlive(pid.toLongLong()), pid.constData());
-    }
-    QCOMPARE(partialsIn(card), QStringList());
-    QStringList left = QDir(card).entryList(QDir::Files);
-    left.sort();
-    QCOMPARE(left, files);
-    for (const QString &name : qAsConst(names)) {
-        if (left.contains(name))
-            QCOMPARE(readFile(path(name)), content);
-    }
-}
-
-void TestCloseRun::closeAtEveryMoment_data()
-{
-    QTest::addColumn<int>("segmentBytes");
-    QTest::addColumn<QStringList>("moment"); // how the helper knows when to close
-    QTest::addColumn<int>("holdMs");         // how long the close question is read before Yes
-    QTest::addColumn<QString>("underWay");   // a file still being written at the answer, if the moment is sure of one
-
-    const int small = 188 * 50;
-    // Big enough that the join is still copying when its output is seen.
-    const int big = 4 * 1024 * 1024 - 4 * 1024 * 1024 % 188;
-    const QStringList joining{"--at-file", "card/cam0_5.ts.partial"};
-    // Fresh segments get a moment to show whether they still grow.
-    const QStringList segmentWait{"--at-log", "Completed concatenation"};
-    const QStringList convertingVideo{"--at-file", "tools/converting-video"};
-    const QStringList probingSource{"--at-file", "tools/probing-source"};
-    const QStringList probingMp4{"--at-file", "tools/probing-mp4"};
-    const QStringList convertingAudio{"--at-file", "tools/converting-audio"};
-
-    const QString none;
-    QTest::newRow("joining") << big << joining << 0 << "cam0_5.ts.partial";
-    QTest::newRow("joining, question read a while") << big << joining << 800 << none;
-    QTest::newRow("in the segment wait") << small << segmentWait << 0 << none;
-    QTest::newRow("in the segment wait, question read a while") << small << segmentWait << 800 << none;
-    QTest::newRow("converting video") << small << convertingVideo << 0 << "cam0_5.mp4.partial";
-    QTest::newRow("probing the source") << small << probingSource << 0 << "cam0_5.mp4.partial";
-    QTest::newRow("probing the mp4") << small << probingMp4 << 0 << "cam0_5.mp4.partial";
-    QTest::newRow("converting audio") << small << convertingAudio << 0 << "audio.wav.partial";
-    // The probe ends under the open question: the next one must not start after the Yes.
-    QTest::newRow("probing the source, question read past its end") << small << probingSource << 1500 << none;
-    // The conversion ends under the question and its probes run over the question's own loop.
-    QTest::newRow("converting video, question read into the probes") << small << convertingVideo << 1500 << none;
-    QTest::newRow("converting video, question read 3 s") << small << convertingVideo << 3000 << none;
-    QTest::newRow("probing the mp4, question read into the audio") << small << probingMp4 << 1500 << none;
-}
-
-// A slowed run, each tool taking a second, closed at one moment of it; the whole
-// program in a process of its own, as in closeAndQuit.
-void TestCloseRun::closeAtEveryMoment()
-{
-    QFETCH(int, segmentBytes);
-    QFETCH(QStringList, moment);
-    QFETCH(int, holdMs);
-    QFETCH(QString, underWay);
-
-    const int segmentCount = segmentBytes > 188 * 50 ? 40 : 4;
-    QMap<QString, QByteArray> sources;
-    for (int i = 0; i < segmentCount; ++i)
-        sources.insert(QStringLiteral("cam0_logger_5_%1.ts").arg(i), QByteArray(segmentBytes, char('A' + i)));
-    sources.insert(QStringLiteral("cam1_2.ts"), QByteArray(188 * 50, 'V'));
-    sources.insert(QStringLiteral("audio.raw"), QByteArray(32000, 'R'));
-    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
-        QVERIFY(writeFile(path(source.key()), source.value()));
-
-    const QString record = toolsDir + QStringLiteral("/record");
-    QVERIFY(!installStandInTool(toolsDir, QStringLiteral(
-        "append-pid %1\n"
-        "on probe *.partial\n"
-        "touch %2/probing-mp4\n"
-        "sleep 1\n"
-        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
-        "exit 1\n"
-        "on probe\n"
-        "touch %2/probing-source\n"
-        "sleep 1\n"
-        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
-        "exit 1\n"
-        "on convert *.raw\n"
-        "copy\n"
-        "touch %2/converting-audio\n"
-        "sleep 1\n"
-        "on convert\n"
-        "copy\n"
-        "touch %2/converting-video\n"
-        "sleep 1\n").arg(record, toolsDir)).isEmpty());
-    if (moment.first() == QLatin1String("--at-file"))
-        moment.last() = scratch->path() + QLatin1Char('/') + moment.last();
-
-    QProcess helper;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), QDir::toNativeSeparators(toolsDir) + QDir::listSeparator()
-                                                   + environment.value(QStringLiteral("PATH")));
-    helper.setProcessEnvironment(environment);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_closehelper"),
-                 QStringList{card, QStringLiteral("--fully-automatic"), QStringLiteral("--hold"),
-                             QString::number(holdMs), QStringLiteral("--record"), record}
-                     + moment);
-    QVERIFY(helper.waitForStarted());
-    const bool quit = helper.waitForFinished(60000);
-    const qint64 endedAt = QDateTime::currentMSecsSinceEpoch();
-    QVERIFY2(quit, "the program did not quit");
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-    QVERIFY2(helper.readAllStandardOutput().contains("close: running"), "the run ended before the close");
 
     // The tool's pids as each started, then the answer with the children alive at
     // that moment, which may include tools too new to have written their pid.
@@ -452,8 +438,11 @@ void TestCloseRun::closeAtEveryMoment()
         QVERIFY2(!processAlive(pid.toLongLong()), pid.constData());
 
     QCOMPARE(partialsIn(card), QStringList());
+    QStringList left = QDir(card).entryList(QDir::Files);
+    left.sort();
+    if (!files.isEmpty())
+        QCOMPARE(left, files);
     // Nothing deleted after the answer but what was still being written.
-    const QStringList left = QDir(card).entryList(QDir::Files);
     for (const QString &name : qAsConst(atAnswer))
         QVERIFY2(name.endsWith(QLatin1String(".partial")) || left.contains(name), qPrintable(name));
     // Sources untouched; a segment is gone only behind a complete join, and every
@@ -463,9 +452,9 @@ void TestCloseRun::closeAtEveryMoment()
             QCOMPARE(readFile(path(source.key())), source.value());
     }
     QByteArray joined;
-    for (int i = 0; i < segmentCount; ++i)
-        joined += sources.value(QStringLiteral("cam0_logger_5_%1.ts").arg(i));
-    if (!left.contains(QStringLiteral("cam0_logger_5_0.ts")))
+    for (int i = 0; sources.contains(segmentName(i)); ++i)
+        joined += sources.value(segmentName(i));
+    if (!joined.isEmpty() && !left.contains(segmentName(0)))
         QCOMPARE(readFile(path("cam0_5.ts")), joined);
     if (left.contains(QStringLiteral("cam0_5.mp4")))
         QCOMPARE(readFile(path("cam0_5.mp4")), joined);

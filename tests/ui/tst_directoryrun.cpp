@@ -3,6 +3,7 @@
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
 #include "support/scopedvariable.h"
+#include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "app/startup.h"
 #include "folder/folderidentity.h"
@@ -13,11 +14,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <sched.h>
@@ -155,7 +156,7 @@ private:
     void useStandIn(const QString &script);
 
     QString realFfmpeg;
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;     // the folder being converted
     QString toolsDir; // stand-in tools, searched first
 };
@@ -168,18 +169,15 @@ void TestDirectoryRun::initTestCase()
 
 void TestDirectoryRun::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("my card"), true);
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/my card");
-    toolsDir = scratch->path() + QStringLiteral("/tools");
-    QVERIFY(QDir().mkpath(card));
-    QVERIFY(QDir().mkpath(toolsDir));
+    card = scratch->card();
+    toolsDir = scratch->tools();
 }
 
 void TestDirectoryRun::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestDirectoryRun::useStandIn(const QString &script)

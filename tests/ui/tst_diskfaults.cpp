@@ -4,12 +4,14 @@
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
 #include "support/scopedvariable.h"
+#include "support/scratchcard.h"
 #include "support/scratchmount.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
 #include <QStorageInfo>
-#include <QTemporaryDir>
+
+#include <optional>
 
 using namespace runfixture;
 
@@ -39,17 +41,16 @@ private slots:
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     ScratchMount *mount = nullptr;
     QString card;
 };
 
 void TestDiskFaults::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("card"));
     QVERIFY(scratch->isValid());
-    card = scratch->filePath(QStringLiteral("card"));
-    QVERIFY(QDir().mkpath(card));
+    card = scratch->card();
     mount = new ScratchMount(card, 2 * 1024 * 1024);
     if (!mount->isMounted())
         QSKIP(qPrintable(QStringLiteral("a small file system of its own needs the right to mount a tmpfs: ")
@@ -60,8 +61,7 @@ void TestDiskFaults::cleanup()
 {
     delete mount;
     mount = nullptr;
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestDiskFaults::fullDisk()

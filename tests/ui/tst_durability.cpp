@@ -3,13 +3,15 @@
 // the fault shim this test is started with (LD_PRELOAD).
 #include "runfixture.h"
 #include "support/mediafixtures.h"
+#include "support/scratchcard.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+
+#include <optional>
 
 #include <dlfcn.h>
 
@@ -187,7 +189,7 @@ private:
     // A joined run, an unsplit recording and raw audio.
     void makeCard();
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
 };
 
@@ -198,16 +200,14 @@ void TestDurability::initTestCase()
 
 void TestDurability::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("card"));
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/card");
-    QVERIFY(QDir().mkpath(card));
+    card = scratch->card();
 }
 
 void TestDurability::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestDurability::makeCard()

@@ -1,6 +1,7 @@
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
+#include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "support/tracewatch.h"
 #include "ui/mainwindow.h"
@@ -10,11 +11,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace runfixture;
 
@@ -114,22 +115,20 @@ private:
     // A program that holds file open and appends a packet of zeros after every interval of seconds.
     static void startAppender(QProcess &appender, const QString &file, const QString &every);
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
 };
 
 void TestJoinedRun::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("SD card"));
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/SD card");
-    QVERIFY(QDir().mkpath(card));
+    card = scratch->card();
 }
 
 void TestJoinedRun::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 bool TestJoinedRun::systemTellsOfWriters() const

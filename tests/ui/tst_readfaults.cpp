@@ -4,16 +4,17 @@
 #include "convert/transportstreampackets.h"
 #include "join/concatenate.h"
 #include "support/mediafixtures.h"
+#include "support/scratchcard.h"
 #include "support/tracewatch.h"
 #include "ui/mainwindow.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <dlfcn.h>
 
 #include <memory>
+#include <optional>
 
 using namespace runfixture;
 
@@ -63,7 +64,7 @@ private slots:
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
 
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
 };
 
@@ -74,16 +75,14 @@ void TestReadFaults::initTestCase()
 
 void TestReadFaults::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("SD card"));
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/SD card");
-    QVERIFY(QDir().mkpath(card));
+    card = scratch->card();
 }
 
 void TestReadFaults::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestReadFaults::readersStop_data()

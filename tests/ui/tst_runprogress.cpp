@@ -2,6 +2,7 @@
 #include "support/mediafixtures.h"
 #include "support/modalboxes.h"
 #include "support/scopedvariable.h"
+#include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "ui/mainwindow.h"
 
@@ -11,7 +12,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 #ifdef VELMOR_LAUNCHER_ENTRY
 #include <QDBusArgument>
@@ -24,6 +24,8 @@
 
 #include <cstring>
 #endif
+
+#include <optional>
 
 using namespace runfixture;
 
@@ -148,7 +150,7 @@ private:
     void runSlowed(MainWindow &window);
 
     QString realFfmpeg;
-    QTemporaryDir *scratch = nullptr;
+    std::optional<ScratchCard> scratch;
     QString card;
     QString toolsDir;
     QString dataHome;
@@ -162,19 +164,16 @@ void TestRunProgress::initTestCase()
 
 void TestRunProgress::init()
 {
-    scratch = new QTemporaryDir;
+    scratch.emplace(QStringLiteral("CARD01"), true);
     QVERIFY(scratch->isValid());
-    card = scratch->path() + QStringLiteral("/CARD01");
-    toolsDir = scratch->path() + QStringLiteral("/tools");
+    card = scratch->card();
+    toolsDir = scratch->tools();
     dataHome = scratch->path() + QStringLiteral("/data");
-    QVERIFY(QDir().mkpath(card));
-    QVERIFY(QDir().mkpath(toolsDir));
 }
 
 void TestRunProgress::cleanup()
 {
-    delete scratch;
-    scratch = nullptr;
+    scratch.reset();
 }
 
 void TestRunProgress::makeSlowedCard()

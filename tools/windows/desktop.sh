@@ -6,23 +6,6 @@ display_dpi="${display_dpi:-96}"
 # at N: a position laid out at 96 dpi, on this display
 at() { echo $(($1 * display_dpi / 96)); }
 
-# make_small_card FOLDER SCRATCH: one camera run in three segments, one unsplit
-# recording and one raw audio file, made with the host's ffmpeg.
-make_small_card() {
-    local card="$1" scratch="$2" packets
-    mkdir -p "$card" "$scratch"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 12 -c:v libx264 -preset veryfast \
-        -pix_fmt yuv420p -c:a aac -b:a 64k -ac 1 -f mpegts "$scratch/run.ts"
-    packets=$(( $(stat -c %s "$scratch/run.ts") / 188 ))
-    split -b $(( (packets + 2) / 3 * 188 )) -d -a 1 --additional-suffix=.ts "$scratch/run.ts" "$card/cam0_logger_12_"
-    rm -f "$scratch/run.ts"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25" -t 6 -c:v libx264 \
-        -preset veryfast -pix_fmt yuv420p -f mpegts "$card/cam1_7.ts"
-    ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=300:sample_rate=16000" -t 8 \
-        -f s16le -ar 16000 -ac 1 "$card/audio1.raw"
-}
-
 # start_virtual_screen SCRATCH: an Xvfb on a display number it picks itself, so
 # that runs side by side do not meet; sets DISPLAY and xvfb_pid (the caller stops it).
 start_virtual_screen() {

@@ -1,25 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the Windows build needs on Debian: the MinGW-w64 cross compiler,
-# what unpacks and builds Debian's source packages, Wine, a virtual screen, the
-# packers and the installer compiler. Only what is missing.
+# Installs what the Windows build needs on Debian, together with what the Linux
+# build needs (tools/install-deps.sh): the MinGW-w64 cross compiler, what unpacks
+# and builds Debian's source packages, Wine, a virtual screen, the packers and the
+# installer compiler. Only what is missing.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-"$velmor_root/tools/install-deps.sh"
-
-packages=(
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-    wine wine64 xvfb xauth fonts-dejavu-core
-    zip unzip nsis ccache imagemagick xdotool
+"$velmor_root/tools/install-deps.sh" \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+    wine wine64 xvfb xauth fonts-dejavu-core \
+    zip unzip nsis ccache imagemagick xdotool \
     dpkg-dev xz-utils make
-)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-

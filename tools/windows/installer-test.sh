@@ -140,7 +140,7 @@ check_entry NoRepair 0x1
 
 echo "--- VELMOR from its shortcut converts a small card through its window"
 card="$work/card"
-make_small_card "$card" "$work/media"
+"$velmor_root/tools/make-small-card.sh" "$card"
 wine start "$(winepath -w "$shortcut")" > "$work/velmor.log" 2>&1 \
     || { cat "$work/velmor.log" >&2; fail "the shortcut did not start"; }
 window="$(window_named "^VELMOR $version" 60)"

@@ -28,7 +28,7 @@ trap cleanup EXIT
 unzip -q "$zip_file" -d "$work"
 app="$(find "$work" -maxdepth 2 -name velmor.exe -printf '%h\n')"
 card="$work/card"
-make_small_card "$card" "$work/media"
+"$velmor_root/tools/make-small-card.sh" "$card"
 
 # A prefix of its own: a Wine session started without a display (the offscreen
 # suite's) keeps "no driver" for later windowed programs.
