@@ -69,7 +69,7 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
     if (leftOutPids.isEmpty())
         return kept;
     KeptShareScan scan(sourcePath, leftOutPids, keptPids);
-    const KeptStreams measured = scan.run([this] { return stopGuard.isStopping(); });
+    const KeptStreams measured = scan.run(stopGuard);
     if (measured.leftOutBytes > 0 && measured.leftOutBytes < kept.bytes)
         kept.bytes -= measured.leftOutBytes;
     kept.seconds = measured.seconds;

@@ -95,7 +95,7 @@ void MainWindow::startConcatenation()
         return;
     }
     disposeOfConcatenator();
-    concatenator = new Concatenate(currentRun.files, directoryPath(), joinedPath);
+    concatenator = new Concatenate(currentRun.files, directoryPath(), joinedPath, &stopGuard);
     connect(concatenator, &Concatenate::concatenationEnded, this, &MainWindow::completedRunConcatenation,
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationFailed, this, &MainWindow::failedConcatenation,

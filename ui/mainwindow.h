@@ -162,9 +162,9 @@ private:
     RunProgress *runProgress = nullptr; // owned by the window
     std::unique_ptr<RunLog> runLog;
     QList<Job> videoJobs;
-    Launcher videoLauncher;
+    Launcher videoLauncher{&stopGuard};
     QList<Job> audioJobs;
-    Launcher audioLauncher;
+    Launcher audioLauncher{&stopGuard};
     Concatenate *concatenator = nullptr;
     QList<SplitRun> pendingRuns;
     SplitRun currentRun;

@@ -37,8 +37,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::stoppedRun()
 {
     pendingRuns.clear();
-    if (concatenator)
-        concatenator->requestInterruption();
     // The worker removes its own ".partial" when it stops between segments.
     disposeOfConcatenator();
     // Only a job that was under way can have left one; sources are never touched.

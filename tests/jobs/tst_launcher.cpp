@@ -1,5 +1,6 @@
 #include "jobs/launcher.h"
 #include "jobs/stallbudget.h"
+#include "jobs/stopguard.h"
 #include "support/processes.h"
 #include "support/standintools.h"
 
@@ -455,7 +456,8 @@ void TestLauncher::abortKillsRunningJob()
     QFile::remove(marker);
     const Job markerJob = toolJob(QStringLiteral("touch ") + marker, QStringLiteral("later.ts"));
 
-    Launcher launcher;
+    StopGuard stop;
+    Launcher launcher(&stop);
     record(launcher);
     QSignalSpy started(&launcher, &Launcher::jobStarted);
     launcher.launchJobs({toolJob(QStringLiteral("append-pid %1\nsleep 30").arg(pidFile), QStringLiteral("long.ts")),
@@ -464,7 +466,7 @@ void TestLauncher::abortKillsRunningJob()
     QTRY_VERIFY((pid = readPid(pidFile)) > 0);
     QVERIFY(processAlive(pid));
 
-    launcher.abort();
+    stop.stop();
 
     QVERIFY(!processAlive(pid)); // on Linux not even a zombie: it has been waited for
     launcher.launchJobs({markerJob});
@@ -478,7 +480,7 @@ void TestLauncher::abortFromHandler_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<qint64>("inputSize");
-    QTest::addColumn<QStringList>("expected"); // the last one calls abort()
+    QTest::addColumn<QStringList>("expected"); // the last one stops the run
 
     const QStringList sleeper{"-script", "sleep 30"};
     QTest::newRow("jobStarted") << standInProgram() << sleeper << qint64(0)
@@ -502,11 +504,12 @@ void TestLauncher::abortFromHandler()
     const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
     QFile::remove(marker);
 
-    Launcher launcher;
+    StopGuard stop;
+    Launcher launcher(&stop);
     launcher.setStallBudget([](qint64) { return 100; });
-    record(launcher, [&launcher, &expected](const QString &entry) {
+    record(launcher, [&stop, &expected](const QString &entry) {
         if (entry == expected.last())
-            launcher.abort();
+            stop.stop();
     });
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
@@ -596,7 +599,7 @@ void TestLauncher::abortInNestedLoop_data()
 }
 
 // A handler that waits in a local event loop, as the MP4 probe does, inside which
-// a modal question calls abort(): the loop goes on running posted events while
+// a modal question stops the run: the loop goes on running posted events while
 // the process's own report is still on the stack below it.
 void TestLauncher::abortInNestedLoop()
 {
@@ -606,17 +609,18 @@ void TestLauncher::abortInNestedLoop()
 
     const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
     QFile::remove(marker);
-    Launcher launcher;
+    StopGuard stop;
+    Launcher launcher(&stop);
     launcher.setStallBudget([](qint64) { return 100; });
     bool returned = false;
     record(launcher, [&](const QString &entry) {
         if (entry != waitingIn)
             return;
         QEventLoop probe;
-        QTimer::singleShot(20, &probe, [&launcher] {
+        QTimer::singleShot(20, &probe, [&stop] {
             QEventLoop question;
             QTimer::singleShot(0, &question, [&] {
-                launcher.abort();
+                stop.stop();
                 question.quit();
             });
             question.exec();
