@@ -111,9 +111,8 @@ void Concatenate::run()
     const QString reason = !error.isEmpty()
         ? error
         : QStringLiteral("expected %1 bytes, got %2").arg(expectedBytes).arg(actualBytes);
-    emit concatenationMessage(QStringLiteral("Failed to concatenate ") + outputPath
-                              + QStringLiteral(" - ") + reason + QStringLiteral("\n"));
-    emit concatenationFailed();
+    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + outputPath + QStringLiteral(" - ") + reason
+                             + QStringLiteral("\n"));
 }
 
 QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)

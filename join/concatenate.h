@@ -21,7 +21,8 @@ public:
 signals:
     void concatenationStarted();
     void concatenationMessage(QString message);
-    void concatenationFailed();
+    // failure is the line that says what was not joined and why.
+    void concatenationFailed(QString failure);
     void concatenationEnded();
 
 protected:

@@ -38,13 +38,13 @@ void MainWindow::startConcatenation()
     const QString name = joinedFileName(currentRun);
     if (name.isEmpty()) {
         if (currentRun.files.isEmpty() && currentRun.missing > 0) {
-            updateLog(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                      + QStringLiteral(" has no video at all - all ") + QString::number(currentRun.missing)
-                      + QStringLiteral(" segment(s) are empty. Nothing to convert for this run.\n"));
+            conversionFailures.failed(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+                                      + QStringLiteral(" has no video at all - all ") + QString::number(currentRun.missing)
+                                      + QStringLiteral(" segment(s) are empty. Nothing to convert for this run.\n"));
         } else {
-            updateLog(QStringLiteral("Skipping unrecognised group for camera ") + camera + QLatin1Char('\n'));
+            conversionFailures.failed(QStringLiteral("Skipping unrecognised group for camera ") + camera
+                                      + QLatin1Char('\n'));
         }
-        ++failureCount;
         startConcatenation();
         return;
     }
@@ -52,10 +52,10 @@ void MainWindow::startConcatenation()
     // Joined, they would interleave two recordings into one file, and then be deleted.
     const QStringList twoRecordings = differentRecordingsByCase(directoryPath(), currentRun);
     if (!twoRecordings.isEmpty()) {
-        updateLog(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                  + QStringLiteral(" has two different recordings under names that differ only by case (")
-                  + twoRecordings.join(QStringLiteral(", ")) + QStringLiteral(") - nothing was joined or deleted\n"));
-        ++failureCount;
+        conversionFailures.failed(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+                                  + QStringLiteral(" has two different recordings under names that differ only by case (")
+                                  + twoRecordings.join(QStringLiteral(", "))
+                                  + QStringLiteral(") - nothing was joined or deleted\n"));
         // Any file of that name is from before and holds neither recording alone.
         failedJoins << name;
         startConcatenation();
@@ -79,11 +79,11 @@ void MainWindow::startConcatenation()
         const QString segments = currentRun.files.size() == 1
             ? currentRun.files.first()
             : currentRun.files.first() + QStringLiteral(" to ") + currentRun.files.last();
-        updateLog(QStringLiteral("ERROR: ") + name + QStringLiteral(" holds video that the segments of camera ") + camera
-                  + QStringLiteral(" run ") + currentRun.run + QStringLiteral(" here (") + segments
-                  + QStringLiteral(") do not - they were not joined, so that it and its MP4 are kept. Move ") + name
-                  + QStringLiteral(" and its MP4 elsewhere and run again to join them on their own.\n"));
-        ++failureCount;
+        conversionFailures.failed(
+            QStringLiteral("ERROR: ") + name + QStringLiteral(" holds video that the segments of camera ") + camera
+            + QStringLiteral(" run ") + currentRun.run + QStringLiteral(" here (") + segments
+            + QStringLiteral(") do not - they were not joined, so that it and its MP4 are kept. Move ") + name
+            + QStringLiteral(" and its MP4 elsewhere and run again to join them on their own.\n"));
         failedJoins << name;
         startConcatenation();
         return;
@@ -125,11 +125,11 @@ void MainWindow::completedConcatenation()
     startVideoConversion();
 }
 
-void MainWindow::failedConcatenation()
+void MainWindow::failedConcatenation(QString failure)
 {
+    conversionFailures.failed(failure);
     if (stopGuard.isStopping())
         return;
-    ++failureCount;
     const QString name = joinedFileName(currentRun);
     if (!name.isEmpty())
         failedJoins << name;
@@ -154,10 +154,10 @@ void MainWindow::completedRunConcatenation()
     const QString segmentCount = QString::number(currentRun.files.size());
 
     if (!problems.isEmpty()) {
-        ++failureCount;
-        updateLog(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                  + QStringLiteral(" has ") + problemText
-                  + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
+        conversionFailures.failed(
+            QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + currentRun.run
+            + QStringLiteral(" has ") + problemText
+            + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
     }
 
     // Checked before asking and again just before deleting: a segment may still be

@@ -45,18 +45,17 @@ bool MainWindow::segmentsStillAsJoined()
         now = stampSegments(directoryPath(), currentRun.files);
     }
 
-    bool unchanged = true;
+    QStringList warnings;
     for (int i = 0; i < now.size() && i < joinedStamps.size(); ++i) {
         const QString change = segmentChange(joinedStamps.at(i), now.at(i));
         const bool written = beingWritten.contains(now.at(i).name);
-        if (change.isEmpty() && !written)
-            continue;
-        warnSegmentNotAsJoined(now.at(i).name, change, written, false);
-        unchanged = false;
+        if (!change.isEmpty() || written)
+            warnings << segmentNotAsJoinedWarning(now.at(i).name, change, written, false);
     }
-    if (!unchanged)
-        ++failureCount;
-    return unchanged;
+    if (warnings.isEmpty())
+        return true;
+    conversionFailures.failed(warnings);
+    return false;
 }
 
 bool MainWindow::removeSegmentsAsJoined()
@@ -75,23 +74,22 @@ bool MainWindow::removeSegmentsAsJoined()
             removedAny = true;
             break;
         case CheckedRemoval::Outcome::Failed:
-            updateLog(QStringLiteral("Could not remove ") + joined.name + QStringLiteral(": ") + removal.error
-                      + QLatin1Char('\n'));
-            ++failureCount;
+            conversionFailures.failed(QStringLiteral("Could not remove ") + joined.name + QStringLiteral(": ")
+                                      + removal.error + QLatin1Char('\n'));
             break;
         case CheckedRemoval::Outcome::Changed:
         case CheckedRemoval::Outcome::Written:
             // The joined file holds every segment removed so far, so stopping here loses nothing.
-            warnSegmentNotAsJoined(joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written,
-                                   removedAny);
-            ++failureCount;
+            conversionFailures.failed(segmentNotAsJoinedWarning(
+                joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written, removedAny));
             return removedAny;
         }
     }
     return true;
 }
 
-void MainWindow::warnSegmentNotAsJoined(const QString &name, const QString &change, bool written, bool earlierRemoved)
+QString MainWindow::segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
+                                              bool earlierRemoved) const
 {
     QString what;
     if (!change.isEmpty())
@@ -105,5 +103,5 @@ void MainWindow::warnSegmentNotAsJoined(const QString &name, const QString &chan
             + QStringLiteral(" are kept, and the joined file may lack what was written to them since.\n")
         : QStringLiteral(". Every segment of ") + run
             + QStringLiteral(" is kept, and the joined file may lack what was written since - run again once the copy or recording has finished.\n");
-    updateLog(QStringLiteral("WARNING: ") + name + QLatin1Char(' ') + what + kept);
+    return QStringLiteral("WARNING: ") + name + QLatin1Char(' ') + what + kept;
 }

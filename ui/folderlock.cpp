@@ -60,9 +60,8 @@ bool MainWindow::lockFolder()
             return true;
         }
         if (lock->error() == QLockFile::LockFailedError) {
-            updateLog(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
-                      + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
-            ++failureCount;
+            conversionFailures.failed(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
+                                      + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
             return false;
         }
         problem = lock->error() == QLockFile::PermissionError ? QStringLiteral("it cannot be written to")

@@ -61,7 +61,7 @@ private slots:
     void directoryProcessingFinished();
     void startConcatenation();
     void newConcatenation();
-    void failedConcatenation();
+    void failedConcatenation(QString failure);
     void completedConcatenation();
     void completedRunConcatenation();
     void startAudioConversion();
@@ -132,7 +132,8 @@ private:
     bool removeSegmentsAsJoined();
     // The warning for a segment that changed or has a writer; earlierRemoved when
     // segments before it are gone already.
-    void warnSegmentNotAsJoined(const QString &name, const QString &change, bool written, bool earlierRemoved);
+    QString segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
+                                      bool earlierRemoved) const;
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
     // False when the folder is gone, unreadable or no longer the one the run
@@ -176,15 +177,13 @@ private:
     QStringList audioFiles;
     bool fullyAutomatic = false;
     bool toolMissingReported = false;
-    bool folderLossReported = false;
     // What the folder was at Convert!: a new folder at the same path is not it.
     FolderIdentity runFolder;
     // Held from the start of a run to its verdict: outputs are placed and discarded through it.
     std::unique_ptr<RunFolder> heldFolder;
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
-    int failureCount = 0;
-    ConversionFailures conversionFailures{[this](const QString &line) { updateLog(line); }, failureCount};
+    ConversionFailures conversionFailures{[this](const QString &line) { updateLog(line); }};
     // By video job position: the input streams left out because the MP4 cannot hold them.
     QMap<int, QList<ListedStream>> videoStreamsLeftOut;
     // An updateLog call further up the stack is handling pending events.

@@ -33,25 +33,20 @@ void MainWindow::on_startButton_clicked()
 
     videoJobs.clear();
     audioJobs.clear();
-    failureCount = 0;
+    conversionFailures = ConversionFailures([this](const QString &line) { updateLog(line); });
     pendingRuns.clear();
     audioFiles.clear();
     flightCamAudioFiles.clear();
     videoFiles.clear();
     failedJoins.clear();
     toolMissingReported = false;
-    folderLossReported = false;
 
     runFolder = identityOfFolder(folderText);
     heldFolder = std::make_unique<RunFolder>(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
-    if (!folder.isDir() || !folder.isReadable()) {
-        updateLog(QStringLiteral("ERROR: the folder ") + folderText
-                  + QStringLiteral(" cannot be read - nothing in it was converted.\n"));
-        ++failureCount;
-        folderLossReported = true;
-    }
+    if (!folder.isDir() || !folder.isReadable())
+        conversionFailures.folderUnreadable(folderText, ConversionFailures::FolderLoss::BeforeRun);
     if (!lockFolder()) {
         emit processingTerminated();
         return;
@@ -101,6 +96,7 @@ void MainWindow::directoryProcessingStarted()
 void MainWindow::directoryProcessingFinished()
 {
     qDebug() << "\nMainWindow::directoryProcessingFinished - Signal handler for process completion";
+    const int failureCount = conversionFailures.count();
     if (failureCount == 0) {
         ui->transcodingStatusLabel->setText(QStringLiteral("Successful!"));
         updateLog(QStringLiteral("\nProcessing completed with no errors\n"));

@@ -133,13 +133,14 @@ private:
 };
 
 // Records what the window sees: the messages and the final signal through
-// queued connections, in arrival order.
+// queued connections, in arrival order; a failure's line comes before its signal.
 void TestConcatenate::runToEnd(Concatenate &worker)
 {
     events.clear();
     connect(&worker, &Concatenate::concatenationMessage, this,
             [this](const QString &message) { events << message; }, Qt::QueuedConnection);
-    connect(&worker, &Concatenate::concatenationFailed, this, [this] { events << failed; },
+    connect(&worker, &Concatenate::concatenationFailed, this,
+            [this](const QString &failure) { events << failure << failed; },
             Qt::QueuedConnection);
     connect(&worker, &Concatenate::concatenationEnded, this, [this] { events << ended; },
             Qt::QueuedConnection);

@@ -1042,7 +1042,7 @@ void TestDirectoryRun::secondRunStartsClean()
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QCOMPARE(window.videoJobs.size(), 1);
-    QCOMPARE(window.failureCount, 0);
+    QCOMPARE(window.conversionFailures.count(), 0);
 
     const QString log = logOf(window);
     const int secondRun = log.lastIndexOf(hyphenLine);
