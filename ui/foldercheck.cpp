@@ -23,7 +23,7 @@ bool MainWindow::folderStillReadable()
     if (isRunFolder(folder, runFolder))
         return true;
     // A card pulled out, or a folder moved or replaced mid-run.
-    conversionFailures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
+    runState.failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
     return false;
 }
 
@@ -37,7 +37,7 @@ bool MainWindow::outputLostWithFolder(const QString &fileName, const QString &pa
         ? QStringLiteral("so its output was discarded")
         : QStringLiteral("and its output ") + QFileInfo(partialPath).fileName()
             + QStringLiteral(" could not be removed from it: ") + unremoved;
-    conversionFailures.fileLostWithFolder(
+    runState.failures.fileLostWithFolder(
         fileName,
         QStringLiteral("its folder went away while it was converted (card pulled out or folder moved?), ") + consequence,
         ui->lineEdit->text());

@@ -60,7 +60,7 @@ bool MainWindow::lockFolder()
             return true;
         }
         if (lock->error() == QLockFile::LockFailedError) {
-            conversionFailures.failed(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
+            runState.failures.failed(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
                                       + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
             return false;
         }

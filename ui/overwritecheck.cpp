@@ -34,7 +34,7 @@ bool MainWindow::checkOverwrite(QString file)
     if (existing.remove())
         return true;
 
-    conversionFailures.failed(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ")
+    runState.failures.failed(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ")
                               + existing.errorString() + QStringLiteral(" - skipping\n"));
     return false;
 }
