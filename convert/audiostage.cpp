@@ -16,11 +16,10 @@ void MainWindow::startAudioConversion()
 {
     qDebug() << "\nMainWindow::startAudioConversion() - Kick off process to start converting audio files";
     if (!folderStillReadable()) {
-        audioLauncher.launchJobs(audioJobs);
+        audioLauncher.launchJobs(runState.audioJobs);
         return;
     }
-    audioFiles.clear();
-    audioFiles << folderEntries(ui->lineEdit->text(), {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
+    runState.audioFiles = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
     convertAudioFiles();
 }
 
@@ -28,29 +27,29 @@ void MainWindow::convertAudioFiles()
 {
     qDebug() << "\nMainWindow::convertAudioFiles() - Convert the raw audio to WAV";
     const QString toolPath = conversionToolPath();
-    if (audioFiles.isEmpty()) {
-        audioLauncher.launchJobs(audioJobs);
+    if (runState.audioFiles.isEmpty()) {
+        audioLauncher.launchJobs(runState.audioJobs);
         return;
     }
 
     updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
-    queueConversions(audioFiles, QStringLiteral(".wav"), toolPath, audioJobs, audioConversionArguments);
+    queueConversions(runState.audioFiles, QStringLiteral(".wav"), toolPath, runState.audioJobs, audioConversionArguments);
     qDebug() << "Starting queue";
-    runProgress->audioConversionsQueued(audioJobs);
-    audioLauncher.launchJobs(audioJobs);
+    runProgress->audioConversionsQueued(runState.audioJobs);
+    audioLauncher.launchJobs(runState.audioJobs);
 }
 
 void MainWindow::newAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
     runProgress->conversionStarted(count);
-    updateLog(QStringLiteral("Converting ") + audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
+    updateLog(QStringLiteral("Converting ") + runState.audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
 }
 
 void MainWindow::completedAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::completedAudioConversion() - Signal handler for completion of individual audio conversion";
-    const QString name = audioJobs.at(count).inputFile;
+    const QString name = runState.audioJobs.at(count).inputFile;
     const QString sourcePath = directoryPath() + name;
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".wav"));
     const QString partialPath = partialPathFor(outputPath);
@@ -58,9 +57,9 @@ void MainWindow::completedAudioConversion(int count)
     // A folder or a source gone with a pulled card is why its tool failed, so that is the line.
     if (outputLostWithFolder(name, partialPath))
         return;
-    if (!sourceUnchanged(audioJobs.at(count), sourcePath, partialPath))
+    if (!sourceUnchanged(runState.audioJobs.at(count), sourcePath, partialPath))
         return;
-    const QString reason = toolFailureReason(audioLauncher, audioJobs.at(count), sourcePath);
+    const QString reason = toolFailureReason(audioLauncher, runState.audioJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
         return;
 
@@ -70,7 +69,7 @@ void MainWindow::completedAudioConversion(int count)
     if (got != expected) {
         if (outputLostWithFolder(name, partialPath))
             return;
-        conversionFailures.fileFailed(name, reason,
+        runState.failures.fileFailed(name, reason,
                                       QStringLiteral("the wav holds ") + QString::number(qMax<qint64>(got, 0))
                                           + QStringLiteral(" of ") + QString::number(expected)
                                           + QStringLiteral(" bytes of audio"));

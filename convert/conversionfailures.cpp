@@ -1,7 +1,5 @@
 #include "convert/conversionfailures.h"
 
-#include <QStringList>
-
 QString conversionFailureLine(const QString &fileName, const QString &cause, const QString &consequence)
 {
     QStringList parts{QStringLiteral("Failed to convert ") + fileName};
@@ -12,16 +10,41 @@ QString conversionFailureLine(const QString &fileName, const QString &cause, con
     return parts.join(QStringLiteral(" - ")) + QLatin1Char('\n');
 }
 
-ConversionFailures::ConversionFailures(std::function<void(const QString &)> log, int &count)
+ConversionFailures::ConversionFailures(std::function<void(const QString &)> log)
     : log(std::move(log))
-    , count(count)
 {
+}
+
+void ConversionFailures::failed(const QString &line)
+{
+    failed(QStringList{line});
+}
+
+void ConversionFailures::failed(const QStringList &lines)
+{
+    ++failures;
+    for (const QString &line : lines)
+        log(line);
 }
 
 void ConversionFailures::fileFailed(const QString &fileName, const QString &cause, const QString &consequence)
 {
-    // Counted before the line is logged: logging serves events, and the count must
-    // already hold whatever a nested slot sees.
-    ++count;
-    log(conversionFailureLine(fileName, cause, consequence));
+    failed(conversionFailureLine(fileName, cause, consequence));
+}
+
+void ConversionFailures::folderUnreadable(const QString &folder, FolderLoss when)
+{
+    if (folderReported)
+        return;
+    folderReported = true;
+    failed(QStringLiteral("ERROR: the folder ") + folder
+           + (when == FolderLoss::BeforeRun
+                  ? QStringLiteral(" cannot be read - nothing in it was converted.\n")
+                  : QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n")));
+}
+
+void ConversionFailures::fileLostWithFolder(const QString &fileName, const QString &cause, const QString &folder)
+{
+    log(conversionFailureLine(fileName, cause));
+    folderUnreadable(folder, FolderLoss::DuringRun);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -9,17 +10,32 @@
 // are left out; the line ends in a line break.
 QString conversionFailureLine(const QString &fileName, const QString &cause, const QString &consequence = QString());
 
-// The one place where a file that failed to convert is logged and counted.
+// The one place where a failure of a run is logged and counted, each in one call.
+// Each failure is counted before its lines are logged: logging serves events, and
+// the count must already hold whatever a nested slot sees.
 class ConversionFailures
 {
 public:
-    // log receives each line; count is the run's failure count, which other
-    // failures (folders, joins) add to as well.
-    ConversionFailures(std::function<void(const QString &)> log, int &count);
+    // Where the run's folder was found unreadable.
+    enum class FolderLoss { BeforeRun, DuringRun };
 
+    // log receives each line.
+    explicit ConversionFailures(std::function<void(const QString &)> log);
+
+    // One failure, told in one line or several.
+    void failed(const QString &line);
+    void failed(const QStringList &lines);
     void fileFailed(const QString &fileName, const QString &cause, const QString &consequence = QString());
+    // The folder's ERROR, logged and counted once however often the folder is found gone.
+    void folderUnreadable(const QString &folder, FolderLoss when);
+    // A file whose folder went while it was converted: its line, followed by the
+    // folder's ERROR, which counts for both.
+    void fileLostWithFolder(const QString &fileName, const QString &cause, const QString &folder);
+
+    int count() const { return failures; }
 
 private:
-    const std::function<void(const QString &)> log;
-    int &count;
+    std::function<void(const QString &)> log;
+    int failures = 0;
+    bool folderReported = false;
 };

@@ -2,17 +2,12 @@
 
 #include "convert/streamtimespan.h"
 #include "convert/transportstreampackets.h"
+#include "jobs/stopguard.h"
 
 #include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
-namespace {
-
-// How often the wait looks whether the run is stopping.
-constexpr int stopPollMs = 20;
-
-} // namespace
+#include <memory>
 
 KeptShareScan::KeptShareScan(const QString &sourcePath, const QSet<int> &leftOutPids, const QSet<int> &keptPids)
     : sourcePath(sourcePath)
@@ -21,35 +16,18 @@ KeptShareScan::KeptShareScan(const QString &sourcePath, const QSet<int> &leftOut
 {
 }
 
-KeptShareScan::~KeptShareScan()
-{
-    stop = true;
-    if (thread)
-        thread->wait();
-}
-
-KeptStreams KeptShareScan::run(const std::function<bool()> &stopRequested)
+KeptStreams KeptShareScan::run(const StopGuard &stop)
 {
     // The thread writes measured only; it is read after the thread has finished.
-    thread.reset(QThread::create([this] {
+    const std::unique_ptr<QThread> thread(QThread::create([this, &stop] {
         measured.leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &measured.readFailure, &stop);
-        if (!stop)
+        if (!stop.isStopping())
             measured.seconds = pidsTimeSpanSeconds(sourcePath, keptPids);
     }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
-        if (stopRequested())
-            loop.quit();
-    });
-    stopPoll.start(stopPollMs);
     thread->start();
-    loop.exec();
-    if (!thread->isFinished()) {
-        stop = true;
-        thread->wait();
-        return KeptStreams();
-    }
-    return measured;
+    const bool ended = stop.wait(loop);
+    thread->wait();
+    return ended ? measured : KeptStreams();
 }

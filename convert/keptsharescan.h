@@ -3,11 +3,7 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
-#include <functional>
-#include <memory>
-
-class QThread;
+class StopGuard;
 
 // What the streams an MP4 was meant to keep amount to in its source.
 struct KeptStreams
@@ -23,21 +19,15 @@ class KeptShareScan
 {
 public:
     KeptShareScan(const QString &sourcePath, const QSet<int> &leftOutPids, const QSet<int> &keptPids);
-    // Stops the read and waits for the thread, which ends within one piece of the file.
-    ~KeptShareScan();
-
-    KeptShareScan(const KeptShareScan &) = delete;
-    KeptShareScan &operator=(const KeptShareScan &) = delete;
 
     // Runs the scan and waits for it in a local event loop, so the window stays
-    // responsive. Returns early, with nothing known, once stopRequested says so.
-    KeptStreams run(const std::function<bool()> &stopRequested);
+    // responsive. Returns with nothing known once stop is stopping; the read then
+    // ends within one piece of the file.
+    KeptStreams run(const StopGuard &stop);
 
 private:
     const QString sourcePath;
     const QSet<int> leftOutPids;
     const QSet<int> keptPids;
-    std::atomic<bool> stop{false};
     KeptStreams measured;
-    std::unique_ptr<QThread> thread;
 };

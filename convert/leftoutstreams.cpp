@@ -14,7 +14,7 @@
 bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
 {
     QList<int> leftOut;
-    for (const ListedStream &stream : videoStreamsLeftOut.value(count))
+    for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count))
         leftOut << stream.index;
     const StreamRefusalOutcome outcome = streamRefusalOutcome(videoLauncher.endedJobOutput(), leftOut);
     if (outcome.leaveOut.isEmpty() && outcome.failure.isEmpty())
@@ -22,9 +22,9 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
 
     // The refused run leaves an empty MP4 behind, and the tool would ask before replacing it.
     discardPartial(partialPath);
-    const Job &job = videoJobs.at(count);
+    const Job &job = runState.videoJobs.at(count);
     if (!outcome.failure.isEmpty()) {
-        conversionFailures.fileFailed(job.inputFile, outcome.failure);
+        runState.failures.fileFailed(job.inputFile, outcome.failure);
         return true;
     }
 
@@ -34,15 +34,15 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
     qDebug() << "Converting again without streams the MP4 cannot hold: " << narrowed.arguments;
     if (!videoLauncher.runAgain(narrowed))
         return true;
-    videoJobs[count] = narrowed;
-    videoStreamsLeftOut[count] << outcome.leaveOut;
+    runState.videoJobs[count] = narrowed;
+    runState.videoStreamsLeftOut[count] << outcome.leaveOut;
     return true;
 }
 
 void MainWindow::logStreamsLeftOut(int count)
 {
-    const QString name = videoJobs.at(count).inputFile;
-    for (const ListedStream &stream : videoStreamsLeftOut.value(count)) {
+    const QString name = runState.videoJobs.at(count).inputFile;
+    for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count)) {
         updateLog(QStringLiteral("NOTE: ") + name + QStringLiteral(" - its ") + stream.kind.toLower()
                   + QStringLiteral(" stream #") + QString::number(stream.index) + QStringLiteral(" (") + stream.codec
                   + QStringLiteral(") cannot be stored in an MP4 and was left out; ") + name
@@ -54,9 +54,9 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
 {
     KeptSource kept{QFileInfo(sourcePath).size(), -1};
     QSet<int> leftOutPids;
-    for (const ListedStream &stream : videoStreamsLeftOut.value(count))
+    for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count))
         leftOutPids << stream.pid;
-    const bool audioLeftOut = videoJobs.at(count).arguments.contains(QStringLiteral("-an"));
+    const bool audioLeftOut = runState.videoJobs.at(count).arguments.contains(QStringLiteral("-an"));
     QSet<int> keptPids;
     for (const ListedStream &stream : listedInputStreams(videoLauncher.endedJobOutput())) {
         if (audioLeftOut && stream.kind == QLatin1String("Audio"))
@@ -69,7 +69,7 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
     if (leftOutPids.isEmpty())
         return kept;
     KeptShareScan scan(sourcePath, leftOutPids, keptPids);
-    const KeptStreams measured = scan.run([this] { return stopGuard.isStopping(); });
+    const KeptStreams measured = scan.run(stopGuard);
     if (measured.leftOutBytes > 0 && measured.leftOutBytes < kept.bytes)
         kept.bytes -= measured.leftOutBytes;
     kept.seconds = measured.seconds;

@@ -13,7 +13,7 @@ bool MainWindow::removeLeftoverPartial(const QString &fileName, const QString &p
         return true;
     // Left in place, the tool would stop at its overwrite prompt, and what it
     // left behind would be judged as if this run had written it.
-    conversionFailures.fileFailed(fileName, QString(),
+    runState.failures.fileFailed(fileName, QString(),
                                   QStringLiteral("the leftover ") + partialPath + QStringLiteral(" cannot be removed: ")
                                       + leftover.errorString());
     return false;

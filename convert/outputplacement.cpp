@@ -35,7 +35,7 @@ bool MainWindow::partialOutputWritten(const QString &fileName, const QString &pa
 {
     if (QFile::exists(partialPath))
         return true;
-    conversionFailures.fileFailed(fileName, failureReason);
+    runState.failures.fileFailed(fileName, failureReason);
     return false;
 }
 
@@ -52,7 +52,7 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     const QString partialName = QFileInfo(partialPath).fileName();
     QString failure = heldFolder->flushData(partialName);
     if (!failure.isEmpty()) {
-        conversionFailures.fileFailed(fileName, QString(),
+        runState.failures.fileFailed(fileName, QString(),
                                       QStringLiteral("could not flush ") + partialPath + QStringLiteral(": ") + failure);
         discardPartial(partialPath);
         return;
@@ -60,7 +60,7 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     // Replaces an older file of that name only with the new one.
     failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
     if (!failure.isEmpty()) {
-        conversionFailures.fileFailed(fileName, QString(),
+        runState.failures.fileFailed(fileName, QString(),
                                       QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
                                           + failure);
         discardPartial(partialPath);
@@ -69,7 +69,7 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     // Complete as it stands, so it stays; only its name may not outlast a power cut.
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {
-        conversionFailures.fileFailed(fileName, QString(),
+        runState.failures.fileFailed(fileName, QString(),
                                       QStringLiteral("could not flush the folder entry of ") + outputPath
                                           + QStringLiteral(": ") + failure);
     }

@@ -16,7 +16,7 @@ bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, cons
     } else {
         return true;
     }
-    conversionFailures.fileFailed(job.inputFile, why + QStringLiteral(", so its output was discarded"));
+    runState.failures.fileFailed(job.inputFile, why + QStringLiteral(", so its output was discarded"));
     discardPartial(partialPath);
     return false;
 }

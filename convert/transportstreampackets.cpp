@@ -1,6 +1,7 @@
 #include "convert/transportstreampackets.h"
 
 #include "convert/checkedread.h"
+#include "jobs/stopguard.h"
 
 #include <QFile>
 
@@ -96,7 +97,7 @@ qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids)
 }
 
 qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure,
-                       const std::atomic<bool> *stop)
+                       const StopGuard *stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -108,7 +109,7 @@ qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *read
     qint64 carried = 0;
     QString failure;
     while (true) {
-        if (stop && *stop)
+        if (stop && stop->isStopping())
             return -1;
         const qint64 got = checkedRead(file, buffer.data() + carried, scanChunkBytes, end, failure);
         if (got < 0) {

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
+class StopGuard;
 
 // Reading a transport stream's own 188-byte packets, without the conversion tool.
 
@@ -15,9 +15,9 @@ qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids);
 
 // The same for a file, read in pieces; -1 when it cannot be read, with
 // readFailure (when given) set if a read failed or the file ended early. Also -1
-// when stop is given and turns true before the end (looked at before every piece).
+// when stop is given and is stopping before the end (looked at before every piece).
 qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure = nullptr,
-                       const std::atomic<bool> *stop = nullptr);
+                       const StopGuard *stop = nullptr);
 
 struct ProgramStream
 {

@@ -19,7 +19,7 @@ void MainWindow::startVideoConversion()
     if (stopGuard.isStopping())
         return;
     if (!folderStillReadable()) {
-        videoLauncher.launchJobs(videoJobs);
+        videoLauncher.launchJobs(runState.videoJobs);
         return;
     }
     const QStringList listed = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
@@ -29,10 +29,10 @@ void MainWindow::startVideoConversion()
         if (name.count(QLatin1Char('_')) == 1)
             toConvert << name;
     }
-    videoFiles = toConvert;
+    runState.videoFiles = toConvert;
 
-    for (const QString &name : qAsConst(failedJoins)) {
-        if (videoFiles.removeAll(name) > 0)
+    for (const QString &name : qAsConst(runState.failedJoins)) {
+        if (runState.videoFiles.removeAll(name) > 0)
             updateLog(QStringLiteral("Not converting ") + name + QStringLiteral(" - its concatenation failed\n"));
     }
     convertVideoFiles();
@@ -42,43 +42,42 @@ void MainWindow::convertVideoFiles()
 {
     qDebug() << "\nMainWindow::convertVideoFiles() - Convert the TS to MP4";
     const QString toolPath = conversionToolPath();
-    if (videoFiles.isEmpty()) {
-        videoLauncher.launchJobs(videoJobs);
+    if (runState.videoFiles.isEmpty()) {
+        videoLauncher.launchJobs(runState.videoJobs);
         return;
     }
 
     updateLog(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
-    videoStreamsLeftOut.clear();
-    const bool dropAudio = !flightCamAudioFiles.isEmpty();
-    queueConversions(videoFiles, QStringLiteral(".mp4"), toolPath, videoJobs,
+    const bool dropAudio = !runState.flightCamAudioFiles.isEmpty();
+    queueConversions(runState.videoFiles, QStringLiteral(".mp4"), toolPath, runState.videoJobs,
                      [this, dropAudio](const QString &input, const QString &partial) {
                          QString readFailure;
                          const bool onlyHevc = hasOnlyHevcVideo(input, &readFailure);
                          if (!readFailure.isEmpty()) {
-                             conversionFailures.fileFailed(QFileInfo(input).fileName(), readFailure);
+                             runState.failures.fileFailed(QFileInfo(input).fileName(), readFailure);
                              return QStringList();
                          }
                          return videoConversionArguments(input, partial, dropAudio, onlyHevc);
                      });
     qDebug() << "Starting queue";
-    runProgress->videoConversionsQueued(videoJobs);
-    videoLauncher.launchJobs(videoJobs);
+    runProgress->videoConversionsQueued(runState.videoJobs);
+    videoLauncher.launchJobs(runState.videoJobs);
 }
 
 void MainWindow::newVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::newVideoConversion() - Signal handler for start of new file conversion";
     // A second run without the streams the MP4 refused is still the same conversion.
-    if (videoStreamsLeftOut.contains(count))
+    if (runState.videoStreamsLeftOut.contains(count))
         return;
     runProgress->conversionStarted(count);
-    updateLog(QStringLiteral("Converting ") + videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
+    updateLog(QStringLiteral("Converting ") + runState.videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
 }
 
 void MainWindow::completedVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::completedVideoConversion() - Signal handler for completion of individual file conversion";
-    const QString name = videoJobs.at(count).inputFile;
+    const QString name = runState.videoJobs.at(count).inputFile;
     const QString sourcePath = directoryPath() + name;
     const QString outputPath = outputPathFor(directoryPath(), name, QStringLiteral(".mp4"));
     const QString partialPath = partialPathFor(outputPath);
@@ -86,18 +85,18 @@ void MainWindow::completedVideoConversion(int count)
     // A folder or a source gone with a pulled card is why its tool failed, so that is the line.
     if (outputLostWithFolder(name, partialPath))
         return;
-    if (!sourceUnchanged(videoJobs.at(count), sourcePath, partialPath))
+    if (!sourceUnchanged(runState.videoJobs.at(count), sourcePath, partialPath))
         return;
     if (handledStreamRefusal(count, partialPath))
         return;
-    const QString reason = toolFailureReason(videoLauncher, videoJobs.at(count), sourcePath);
+    const QString reason = toolFailureReason(videoLauncher, runState.videoJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
         return;
     logStreamsLeftOut(count);
     const KeptSource kept = keptSource(count, sourcePath);
     if (!kept.readFailure.isEmpty()) {
         if (!outputLostWithFolder(name, partialPath)) {
-            conversionFailures.fileFailed(name, kept.readFailure);
+            runState.failures.fileFailed(name, kept.readFailure);
             discardPartial(partialPath);
         }
         return;
@@ -129,7 +128,7 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
     const qint64 outputBytes = QFileInfo(partialPath).size();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     if (verdict == ConversionVerdict::Unusable || verdict == ConversionVerdict::Incomplete) {
-        conversionFailures.fileFailed(fileName, failureReason, rejectionText(verdict, sourceBytes, outputBytes));
+        runState.failures.fileFailed(fileName, failureReason, rejectionText(verdict, sourceBytes, outputBytes));
         return false;
     }
     if (verdict == ConversionVerdict::Short) {

@@ -1,6 +1,7 @@
 #include "jobs/launcher.h"
 
 #include "jobs/stallbudget.h"
+#include "jobs/stopguard.h"
 
 #include <QDebug>
 #include <QProcess>
@@ -37,10 +38,13 @@ private:
     Launcher &launcher;
 };
 
-Launcher::Launcher(QObject *parent)
+Launcher::Launcher(const StopGuard *stop, QObject *parent)
     : QObject(parent)
     , stallBudget(stallBudgetMilliseconds)
+    , stop(stop)
 {
+    if (stop)
+        connect(stop, &StopGuard::stopRequested, this, &Launcher::abort);
 }
 
 Launcher::~Launcher()
@@ -51,7 +55,7 @@ Launcher::~Launcher()
 
 void Launcher::launchJobs(const QList<Job> &jobs)
 {
-    if (stopped)
+    if (stopping())
         return;
     emit launcherStarted();
     jobIndex = 0;
@@ -62,9 +66,13 @@ void Launcher::launchJobs(const QList<Job> &jobs)
         startNextJob();
 }
 
+bool Launcher::stopping() const
+{
+    return stop && stop->isStopping();
+}
+
 void Launcher::abort()
 {
-    stopped = true;
     jobQueue.clear();
     if (!process)
         return;
@@ -83,7 +91,7 @@ void Launcher::dropPendingJobs()
 
 void Launcher::releaseAbortedProcess()
 {
-    if (!stopped || !process)
+    if (!stopping() || !process)
         return;
     // Posted once nothing of the process is left above the event loop, so no
     // nested loop can run the deletion before its report has returned.
@@ -168,12 +176,12 @@ void Launcher::endUnstartedJob(QProcess *unstarted)
     unstartedEndPending = true;
     QMetaObject::invokeMethod(this, [this, unstarted] {
         unstartedEndPending = false;
-        if (stopped || process != unstarted)
+        if (stopping() || process != unstarted)
             return;
         if (unstarted->error() == QProcess::FailedToStart)
             emit jobFailedToStart(unstarted->program());
         // The tool-missing box holds the batch: the job ends once it is answered.
-        if (stopped || process != unstarted)
+        if (stopping() || process != unstarted)
             return;
         const ProcessUse use(*this);
         endJob();
@@ -187,7 +195,7 @@ void Launcher::endJob()
     qDebug().noquote() << "Returned data:" << keepEndedResult();
     qDebug() << "--------------------------------------";
     emit jobEnded(jobIndex);
-    if (stopped)
+    if (stopping())
         return;
     ++jobIndex;
     process->deleteLater();
@@ -199,7 +207,7 @@ void Launcher::killStalled(QProcess *stalled, const QString &inputFile)
 {
     // The timer dies with its process, which is deleted only later; abort()
     // may have given up waiting for the kill.
-    if (stopped || stalled->state() == QProcess::NotRunning)
+    if (stopping() || stalled->state() == QProcess::NotRunning)
         return;
     qDebug() << "Process stalled, killing:" << stalled->program();
     emit jobTimedOut(inputFile);
@@ -216,7 +224,7 @@ QString Launcher::keepEndedResult()
 bool Launcher::runAgain(const Job &job)
 {
     // Between a job's end and the next start the ended process is still held.
-    if (stopped || !process || process->state() != QProcess::NotRunning)
+    if (stopping() || !process || process->state() != QProcess::NotRunning)
         return false;
     jobQueue.prepend(job);
     // endJob steps past the ended position once its jobEnded handlers return.

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QProcess;
+class StopGuard;
 
 // Runs queued external programs one at a time and reports each job's start
 // and end by its position in the batch it came from.
@@ -16,14 +17,13 @@ class Launcher : public QObject
     Q_OBJECT
 
 public:
-    explicit Launcher(QObject *parent = nullptr);
+    // Once stop is stopping, the launcher stops for good: it drops the pending
+    // jobs, kills the running one and waits for it; no signal is emitted from
+    // then on and later batches are ignored. Without stop it never stops.
+    explicit Launcher(const StopGuard *stop = nullptr, QObject *parent = nullptr);
     ~Launcher() override;
 
     void launchJobs(const QList<Job> &jobs);
-
-    // Stops for good: drops the pending jobs, kills the running one and waits
-    // for it; no signal is emitted from here on and later batches are ignored.
-    void abort();
 
     // Starts none of the jobs still queued; the running one ends as usual and the
     // batch ends with it. For a jobEnded handler whose later jobs cannot succeed.
@@ -55,6 +55,8 @@ signals:
 private:
     class ProcessUse;
 
+    bool stopping() const;
+    void abort();
     bool startNextJob();
     void continueBatch();
     // Ends, from the event loop, a job whose process never ran.
@@ -68,8 +70,8 @@ private:
     QProcess *process = nullptr;
     int jobIndex = 0;
     std::function<int(qint64)> stallBudget;
+    const StopGuard *const stop;
     bool unstartedEndPending = false;
-    bool stopped = false;
     QString endedOutput;
     bool endedNonZero = false;
     // Calls into the process and its reports that are on the stack right now.

@@ -14,8 +14,7 @@ bool StopGuard::wait(QEventLoop &loop) const
 
 void StopGuard::stop()
 {
-    if (stopping)
+    if (stopping.exchange(true))
         return;
-    stopping = true;
     emit stopRequested();
 }

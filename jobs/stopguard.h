@@ -2,12 +2,14 @@
 
 #include <QObject>
 
+#include <atomic>
+
 class QEventLoop;
 
 // Whether the run is stopping: set once, when the user chose to stop and quit,
 // and never cleared. Whatever could still ask, delete, start or probe something
-// asks this first; whatever holds something running is told by stopRequested()
-// and lets go of it there.
+// asks this first, on whichever thread it runs; whatever holds something running
+// is told by stopRequested() and lets go of it there.
 class StopGuard : public QObject
 {
     Q_OBJECT
@@ -28,5 +30,5 @@ signals:
     void stopRequested();
 
 private:
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
 };

@@ -3,6 +3,7 @@
 #include "convert/checkedread.h"
 #include "folder/runfolder.h"
 #include "join/chunkcopier.h"
+#include "jobs/stopguard.h"
 
 #include <QDebug>
 #include <QFile>
@@ -50,11 +51,17 @@ QString removeLeftover(const RunFolder &folder, const QString &partialPath)
 } // namespace
 
 Concatenate::Concatenate(const QStringList &files, const QString &folderPath,
-                         const QString &outputPath)
+                         const QString &outputPath, const StopGuard *stop)
     : files(files)
     , folderPath(folderPath)
     , outputPath(outputPath)
+    , stop(stop)
 {
+}
+
+bool Concatenate::stopping() const
+{
+    return stop && stop->isStopping();
 }
 
 void Concatenate::run()
@@ -104,16 +111,15 @@ void Concatenate::run()
     const QString reason = !error.isEmpty()
         ? error
         : QStringLiteral("expected %1 bytes, got %2").arg(expectedBytes).arg(actualBytes);
-    emit concatenationMessage(QStringLiteral("Failed to concatenate ") + outputPath
-                              + QStringLiteral(" - ") + reason + QStringLiteral("\n"));
-    emit concatenationFailed();
+    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + outputPath + QStringLiteral(" - ") + reason
+                             + QStringLiteral("\n"));
 }
 
 QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)
 {
     ChunkCopier copier(copyChunkBytes);
     for (const QString &name : files) {
-        if (isInterruptionRequested())
+        if (stopping())
             return QStringLiteral("stopped before ") + name;
         const QString segmentPath = folderPath + name;
         const QFileInfo segmentInfo(segmentPath);
@@ -141,7 +147,7 @@ QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)
             // Done at the size counted above, without asking the system for an end.
             if (input.pos() >= size)
                 break;
-            if (isInterruptionRequested())
+            if (stopping())
                 return QStringLiteral("stopped while adding ") + name;
         }
     }

@@ -17,47 +17,47 @@ void MainWindow::startConcatenation()
     if (stopGuard.isStopping())
         return;
     // Nothing more is joined in a folder that is gone or was replaced.
-    if (!pendingRuns.isEmpty() && !folderStillReadable())
-        pendingRuns.clear();
-    if (pendingRuns.isEmpty()) {
+    if (!runState.pendingRuns.isEmpty() && !folderStillReadable())
+        runState.pendingRuns.clear();
+    if (runState.pendingRuns.isEmpty()) {
         qDebug() << "No more split file lists to process => moving on";
         disposeOfConcatenator();
         emit splitFileProcessingEnded();
         return;
     }
 
-    currentRun = pendingRuns.takeFirst();
-    const QString camera = QString::number(currentRun.camera);
-    updateLog(QStringLiteral("\nProcessing camera ") + camera + QStringLiteral(", run ") + currentRun.run
-              + QStringLiteral(" (") + QString::number(currentRun.files.size()) + QStringLiteral(" segments)\n"));
-    if (currentRun.firstSegment != 0) {
-        updateLog(QStringLiteral("  earliest segment present is ") + QString::number(currentRun.firstSegment)
+    runState.currentRun = runState.pendingRuns.takeFirst();
+    const QString camera = QString::number(runState.currentRun.camera);
+    updateLog(QStringLiteral("\nProcessing camera ") + camera + QStringLiteral(", run ") + runState.currentRun.run
+              + QStringLiteral(" (") + QString::number(runState.currentRun.files.size()) + QStringLiteral(" segments)\n"));
+    if (runState.currentRun.firstSegment != 0) {
+        updateLog(QStringLiteral("  earliest segment present is ") + QString::number(runState.currentRun.firstSegment)
                   + QStringLiteral("; earlier ones were reaped on the unit\n"));
     }
 
-    const QString name = joinedFileName(currentRun);
+    const QString name = joinedFileName(runState.currentRun);
     if (name.isEmpty()) {
-        if (currentRun.files.isEmpty() && currentRun.missing > 0) {
-            updateLog(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                      + QStringLiteral(" has no video at all - all ") + QString::number(currentRun.missing)
-                      + QStringLiteral(" segment(s) are empty. Nothing to convert for this run.\n"));
+        if (runState.currentRun.files.isEmpty() && runState.currentRun.missing > 0) {
+            runState.failures.failed(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + runState.currentRun.run
+                                      + QStringLiteral(" has no video at all - all ") + QString::number(runState.currentRun.missing)
+                                      + QStringLiteral(" segment(s) are empty. Nothing to convert for this run.\n"));
         } else {
-            updateLog(QStringLiteral("Skipping unrecognised group for camera ") + camera + QLatin1Char('\n'));
+            runState.failures.failed(QStringLiteral("Skipping unrecognised group for camera ") + camera
+                                      + QLatin1Char('\n'));
         }
-        ++failureCount;
         startConcatenation();
         return;
     }
 
     // Joined, they would interleave two recordings into one file, and then be deleted.
-    const QStringList twoRecordings = differentRecordingsByCase(directoryPath(), currentRun);
+    const QStringList twoRecordings = differentRecordingsByCase(directoryPath(), runState.currentRun);
     if (!twoRecordings.isEmpty()) {
-        updateLog(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                  + QStringLiteral(" has two different recordings under names that differ only by case (")
-                  + twoRecordings.join(QStringLiteral(", ")) + QStringLiteral(") - nothing was joined or deleted\n"));
-        ++failureCount;
+        runState.failures.failed(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + runState.currentRun.run
+                                  + QStringLiteral(" has two different recordings under names that differ only by case (")
+                                  + twoRecordings.join(QStringLiteral(", "))
+                                  + QStringLiteral(") - nothing was joined or deleted\n"));
         // Any file of that name is from before and holds neither recording alone.
-        failedJoins << name;
+        runState.failedJoins << name;
         startConcatenation();
         return;
     }
@@ -73,35 +73,35 @@ void MainWindow::startConcatenation()
         return !stopGuard.isStopping();
     };
     if (QFileInfo(joinedPath).isFile()
-        && !earlierJoinIsWithin(joinedPath, directoryPath(), currentRun.files, carryOn)) {
+        && !earlierJoinIsWithin(joinedPath, directoryPath(), runState.currentRun.files, carryOn)) {
         if (stopGuard.isStopping())
             return;
-        const QString segments = currentRun.files.size() == 1
-            ? currentRun.files.first()
-            : currentRun.files.first() + QStringLiteral(" to ") + currentRun.files.last();
-        updateLog(QStringLiteral("ERROR: ") + name + QStringLiteral(" holds video that the segments of camera ") + camera
-                  + QStringLiteral(" run ") + currentRun.run + QStringLiteral(" here (") + segments
-                  + QStringLiteral(") do not - they were not joined, so that it and its MP4 are kept. Move ") + name
-                  + QStringLiteral(" and its MP4 elsewhere and run again to join them on their own.\n"));
-        ++failureCount;
-        failedJoins << name;
+        const QString segments = runState.currentRun.files.size() == 1
+            ? runState.currentRun.files.first()
+            : runState.currentRun.files.first() + QStringLiteral(" to ") + runState.currentRun.files.last();
+        runState.failures.failed(
+            QStringLiteral("ERROR: ") + name + QStringLiteral(" holds video that the segments of camera ") + camera
+            + QStringLiteral(" run ") + runState.currentRun.run + QStringLiteral(" here (") + segments
+            + QStringLiteral(") do not - they were not joined, so that it and its MP4 are kept. Move ") + name
+            + QStringLiteral(" and its MP4 elsewhere and run again to join them on their own.\n"));
+        runState.failedJoins << name;
         startConcatenation();
         return;
     }
 
-    runProgress->joinStarted(currentRun, pendingRuns.size());
+    runProgress->joinStarted(runState.currentRun, runState.pendingRuns.size());
     if (!checkOverwrite(joinedPath)) {
         startConcatenation();
         return;
     }
     disposeOfConcatenator();
-    concatenator = new Concatenate(currentRun.files, directoryPath(), joinedPath);
+    concatenator = new Concatenate(runState.currentRun.files, directoryPath(), joinedPath, &stopGuard);
     connect(concatenator, &Concatenate::concatenationEnded, this, &MainWindow::completedRunConcatenation,
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationFailed, this, &MainWindow::failedConcatenation,
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationMessage, this, &MainWindow::updateLog, Qt::QueuedConnection);
-    joinedStamps = stampSegments(directoryPath(), currentRun.files);
+    runState.joinedStamps = stampSegments(directoryPath(), runState.currentRun.files);
     concatenator->start(QThread::InheritPriority);
 }
 
@@ -125,14 +125,14 @@ void MainWindow::completedConcatenation()
     startVideoConversion();
 }
 
-void MainWindow::failedConcatenation()
+void MainWindow::failedConcatenation(QString failure)
 {
+    runState.failures.failed(failure);
     if (stopGuard.isStopping())
         return;
-    ++failureCount;
-    const QString name = joinedFileName(currentRun);
+    const QString name = joinedFileName(runState.currentRun);
     if (!name.isEmpty())
-        failedJoins << name;
+        runState.failedJoins << name;
     startConcatenation();
 }
 
@@ -143,21 +143,21 @@ void MainWindow::completedRunConcatenation()
         return;
 
     QStringList problems;
-    if (currentRun.missing > 0)
-        problems << QString::number(currentRun.missing) + QStringLiteral(" segment(s) missing");
-    if (currentRun.duplicates > 0)
-        problems << QString::number(currentRun.duplicates) + QStringLiteral(" duplicate segment(s)");
-    if (currentRun.truncated > 0)
-        problems << QString::number(currentRun.truncated) + QStringLiteral(" truncated segment(s)");
+    if (runState.currentRun.missing > 0)
+        problems << QString::number(runState.currentRun.missing) + QStringLiteral(" segment(s) missing");
+    if (runState.currentRun.duplicates > 0)
+        problems << QString::number(runState.currentRun.duplicates) + QStringLiteral(" duplicate segment(s)");
+    if (runState.currentRun.truncated > 0)
+        problems << QString::number(runState.currentRun.truncated) + QStringLiteral(" truncated segment(s)");
     const QString problemText = problems.join(QStringLiteral(" and "));
-    const QString camera = QString::number(currentRun.camera);
-    const QString segmentCount = QString::number(currentRun.files.size());
+    const QString camera = QString::number(runState.currentRun.camera);
+    const QString segmentCount = QString::number(runState.currentRun.files.size());
 
     if (!problems.isEmpty()) {
-        ++failureCount;
-        updateLog(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + currentRun.run
-                  + QStringLiteral(" has ") + problemText
-                  + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
+        runState.failures.failed(
+            QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ") + runState.currentRun.run
+            + QStringLiteral(" has ") + problemText
+            + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
     }
 
     // Checked before asking and again just before deleting: a segment may still be
@@ -170,13 +170,13 @@ void MainWindow::completedRunConcatenation()
             QString question;
             if (problems.isEmpty()) {
                 question = tr("Camera %1 run %2 joined successfully from %3 segments.\n\nDelete the original segment files?\n\nThey cannot be recovered afterwards, and they are the only copy if this folder came straight off the SD card.")
-                               .arg(camera, currentRun.run, segmentCount);
-            } else if (!joinedStamps.isEmpty() && isCutMidPacket(joinedStamps.last().size)) {
+                               .arg(camera, runState.currentRun.run, segmentCount);
+            } else if (!runState.joinedStamps.isEmpty() && isCutMidPacket(runState.joinedStamps.last().size)) {
                 question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nThe last segment, %5, ends part-way through a packet, as a file that is still being written does. If it is still being copied or recorded, deleting the originals now loses whatever has not been joined yet.\n\nDelete the original segment files?")
-                               .arg(camera, currentRun.run, segmentCount, problemText, joinedStamps.last().name);
+                               .arg(camera, runState.currentRun.run, segmentCount, problemText, runState.joinedStamps.last().name);
             } else {
                 question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
-                               .arg(camera, currentRun.run, segmentCount, problemText);
+                               .arg(camera, runState.currentRun.run, segmentCount, problemText);
             }
             remove = QMessageBox::question(this, tr("Remove Original Segments"), question,
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

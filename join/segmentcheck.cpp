@@ -27,42 +27,41 @@ bool MainWindow::segmentsStillAsJoined()
         return false;
     QStringList beingWritten;
     bool unanswered = false;
-    for (const QString &file : qAsConst(currentRun.files)) {
+    for (const QString &file : qAsConst(runState.currentRun.files)) {
         const WriterProbe::Answer answer = askForWriter(directoryPath() + file);
         if (answer == WriterProbe::Answer::Writer)
             beingWritten << file;
         unanswered = unanswered || answer == WriterProbe::Answer::Unknown;
     }
-    QList<SegmentStamp> now = stampSegments(directoryPath(), currentRun.files);
+    QList<SegmentStamp> now = stampSegments(directoryPath(), runState.currentRun.files);
     // The file is compared with itself over the wait; its date, which may come from
     // a unit whose clock runs hours ahead, plays no part.
-    if (unanswered && beingWritten.isEmpty() && now == joinedStamps) {
+    if (unanswered && beingWritten.isEmpty() && now == runState.joinedStamps) {
         qDebug() << "MainWindow::segmentsStillAsJoined() - no word from the system on writers; waiting for the segments to stay quiet";
         QEventLoop pause;
         QTimer::singleShot(quietMilliseconds, &pause, &QEventLoop::quit);
         if (!stopGuard.wait(pause))
             return false;
-        now = stampSegments(directoryPath(), currentRun.files);
+        now = stampSegments(directoryPath(), runState.currentRun.files);
     }
 
-    bool unchanged = true;
-    for (int i = 0; i < now.size() && i < joinedStamps.size(); ++i) {
-        const QString change = segmentChange(joinedStamps.at(i), now.at(i));
+    QStringList warnings;
+    for (int i = 0; i < now.size() && i < runState.joinedStamps.size(); ++i) {
+        const QString change = segmentChange(runState.joinedStamps.at(i), now.at(i));
         const bool written = beingWritten.contains(now.at(i).name);
-        if (change.isEmpty() && !written)
-            continue;
-        warnSegmentNotAsJoined(now.at(i).name, change, written, false);
-        unchanged = false;
+        if (!change.isEmpty() || written)
+            warnings << segmentNotAsJoinedWarning(now.at(i).name, change, written, false);
     }
-    if (!unchanged)
-        ++failureCount;
-    return unchanged;
+    if (warnings.isEmpty())
+        return true;
+    runState.failures.failed(warnings);
+    return false;
 }
 
 bool MainWindow::removeSegmentsAsJoined()
 {
     bool removedAny = false;
-    for (const SegmentStamp &joined : qAsConst(joinedStamps)) {
+    for (const SegmentStamp &joined : qAsConst(runState.joinedStamps)) {
         // Each line lets events run, among them a close of the window.
         if (stopGuard.isStopping())
             return false;
@@ -75,35 +74,34 @@ bool MainWindow::removeSegmentsAsJoined()
             removedAny = true;
             break;
         case CheckedRemoval::Outcome::Failed:
-            updateLog(QStringLiteral("Could not remove ") + joined.name + QStringLiteral(": ") + removal.error
-                      + QLatin1Char('\n'));
-            ++failureCount;
+            runState.failures.failed(QStringLiteral("Could not remove ") + joined.name + QStringLiteral(": ")
+                                      + removal.error + QLatin1Char('\n'));
             break;
         case CheckedRemoval::Outcome::Changed:
         case CheckedRemoval::Outcome::Written:
             // The joined file holds every segment removed so far, so stopping here loses nothing.
-            warnSegmentNotAsJoined(joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written,
-                                   removedAny);
-            ++failureCount;
+            runState.failures.failed(segmentNotAsJoinedWarning(
+                joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written, removedAny));
             return removedAny;
         }
     }
     return true;
 }
 
-void MainWindow::warnSegmentNotAsJoined(const QString &name, const QString &change, bool written, bool earlierRemoved)
+QString MainWindow::segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
+                                              bool earlierRemoved) const
 {
     QString what;
     if (!change.isEmpty())
         what = QStringLiteral("changed after it was joined (") + change + QLatin1Char(')');
     if (written)
         what += (what.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("is still being written");
-    const QString run = QStringLiteral("camera ") + QString::number(currentRun.camera) + QStringLiteral(" run ")
-        + currentRun.run;
+    const QString run = QStringLiteral("camera ") + QString::number(runState.currentRun.camera) + QStringLiteral(" run ")
+        + runState.currentRun.run;
     const QString kept = earlierRemoved
         ? QStringLiteral(". It and the segments after it of ") + run
             + QStringLiteral(" are kept, and the joined file may lack what was written to them since.\n")
         : QStringLiteral(". Every segment of ") + run
             + QStringLiteral(" is kept, and the joined file may lack what was written since - run again once the copy or recording has finished.\n");
-    updateLog(QStringLiteral("WARNING: ") + name + QLatin1Char(' ') + what + kept);
+    return QStringLiteral("WARNING: ") + name + QLatin1Char(' ') + what + kept;
 }

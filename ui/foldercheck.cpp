@@ -22,13 +22,8 @@ bool MainWindow::folderStillReadable()
     const QString folder = ui->lineEdit->text();
     if (isRunFolder(folder, runFolder))
         return true;
-    // A card pulled out, or a folder moved or replaced mid-run: once in the log and the count.
-    if (!folderLossReported) {
-        folderLossReported = true;
-        updateLog(QStringLiteral("ERROR: the folder ") + folder
-                  + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"));
-        ++failureCount;
-    }
+    // A card pulled out, or a folder moved or replaced mid-run.
+    runState.failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
     return false;
 }
 
@@ -42,10 +37,10 @@ bool MainWindow::outputLostWithFolder(const QString &fileName, const QString &pa
         ? QStringLiteral("so its output was discarded")
         : QStringLiteral("and its output ") + QFileInfo(partialPath).fileName()
             + QStringLiteral(" could not be removed from it: ") + unremoved;
-    updateLog(conversionFailureLine(
-        fileName, QStringLiteral("its folder went away while it was converted (card pulled out or folder moved?), ")
-                      + consequence));
-    folderStillReadable();
+    runState.failures.fileLostWithFolder(
+        fileName,
+        QStringLiteral("its folder went away while it was converted (card pulled out or folder moved?), ") + consequence,
+        ui->lineEdit->text());
     return true;
 }
 

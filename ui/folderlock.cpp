@@ -21,9 +21,8 @@ bool MainWindow::lockFolder()
         return true;
     }
     if (attempt.heldElsewhere) {
-        updateLog(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
-                  + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
-        ++failureCount;
+        runState.failures.failed(QStringLiteral("ERROR: another VELMOR window is converting ") + folder
+                                 + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
         return false;
     }
     updateLog(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + attempt.lockFolder

@@ -55,9 +55,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::makeConnections()
 {
-    // Everything that runs on its own is stopped from here, and nowhere else.
-    connect(&stopGuard, &StopGuard::stopRequested, &videoLauncher, &Launcher::abort);
-    connect(&stopGuard, &StopGuard::stopRequested, &audioLauncher, &Launcher::abort);
+    // The launchers, the join worker and the scans hear the stop from stopGuard itself.
     connect(&stopGuard, &StopGuard::stopRequested, this, &MainWindow::stoppedRun);
     connect(this, &MainWindow::splitFileProcessingStarted, this, &MainWindow::newConcatenation);
     connect(this, &MainWindow::splitFileProcessingEnded, this, &MainWindow::completedConcatenation);

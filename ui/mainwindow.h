@@ -1,18 +1,13 @@
 #pragma once
 
-#include "convert/conversionfailures.h"
-#include "convert/conversionoutput.h"
 #include "folder/folderidentity.h"
-#include "jobs/job.h"
 #include "jobs/launcher.h"
 #include "jobs/stopguard.h"
-#include "join/segmentstamp.h"
-#include "join/splitrun.h"
+#include "ui/runstate.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -61,7 +56,7 @@ private slots:
     void directoryProcessingFinished();
     void startConcatenation();
     void newConcatenation();
-    void failedConcatenation();
+    void failedConcatenation(QString failure);
     void completedConcatenation();
     void completedRunConcatenation();
     void startAudioConversion();
@@ -132,7 +127,8 @@ private:
     bool removeSegmentsAsJoined();
     // The warning for a segment that changed or has a writer; earlierRemoved when
     // segments before it are gone already.
-    void warnSegmentNotAsJoined(const QString &name, const QString &change, bool written, bool earlierRemoved);
+    QString segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
+                                      bool earlierRemoved) const;
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
     // False when the folder is gone, unreadable or no longer the one the run
@@ -161,32 +157,19 @@ private:
     LogAppender *logAppender = nullptr; // owned by the log view
     RunProgress *runProgress = nullptr; // owned by the window
     std::unique_ptr<RunLog> runLog;
-    QList<Job> videoJobs;
-    Launcher videoLauncher;
-    QList<Job> audioJobs;
-    Launcher audioLauncher;
+    Launcher videoLauncher{&stopGuard};
+    Launcher audioLauncher{&stopGuard};
     Concatenate *concatenator = nullptr;
-    QList<SplitRun> pendingRuns;
-    SplitRun currentRun;
-    // The current run's segments as they were just before its join.
-    QList<SegmentStamp> joinedStamps;
-    QStringList videoFiles;
-    QStringList failedJoins;
-    QStringList flightCamAudioFiles;
-    QStringList audioFiles;
     bool fullyAutomatic = false;
-    bool toolMissingReported = false;
-    bool folderLossReported = false;
     // What the folder was at Convert!: a new folder at the same path is not it.
     FolderIdentity runFolder;
     // Held from the start of a run to its verdict: outputs are placed and discarded through it.
     std::unique_ptr<RunFolder> heldFolder;
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
-    int failureCount = 0;
-    ConversionFailures conversionFailures{[this](const QString &line) { updateLog(line); }, failureCount};
-    // By video job position: the input streams left out because the MP4 cannot hold them.
-    QMap<int, QList<ListedStream>> videoStreamsLeftOut;
+    const std::function<void(const QString &)> logLine = [this](const QString &line) { updateLog(line); };
+    // What a run gathers as it goes; each run starts with a fresh one.
+    RunState runState{logLine};
     // An updateLog call further up the stack is handling pending events.
     bool handlingLogEvents = false;
     // When updateLog last began to handle pending events.

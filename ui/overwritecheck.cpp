@@ -34,8 +34,7 @@ bool MainWindow::checkOverwrite(QString file)
     if (existing.remove())
         return true;
 
-    updateLog(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ") + existing.errorString()
-              + QStringLiteral(" - skipping\n"));
-    ++failureCount;
+    runState.failures.failed(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ")
+                              + existing.errorString() + QStringLiteral(" - skipping\n"));
     return false;
 }

@@ -31,27 +31,14 @@ void MainWindow::on_startButton_clicked()
     updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
     updateLog(runLogNote);
 
-    videoJobs.clear();
-    audioJobs.clear();
-    failureCount = 0;
-    pendingRuns.clear();
-    audioFiles.clear();
-    flightCamAudioFiles.clear();
-    videoFiles.clear();
-    failedJoins.clear();
-    toolMissingReported = false;
-    folderLossReported = false;
+    runState = RunState(logLine);
 
     runFolder = identityOfFolder(folderText);
     heldFolder = std::make_unique<RunFolder>(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
-    if (!folder.isDir() || !folder.isReadable()) {
-        updateLog(QStringLiteral("ERROR: the folder ") + folderText
-                  + QStringLiteral(" cannot be read - nothing in it was converted.\n"));
-        ++failureCount;
-        folderLossReported = true;
-    }
+    if (!folder.isDir() || !folder.isReadable())
+        runState.failures.folderUnreadable(folderText, ConversionFailures::FolderLoss::BeforeRun);
     if (!lockFolder()) {
         emit processingTerminated();
         return;
@@ -60,23 +47,23 @@ void MainWindow::on_startButton_clicked()
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
     for (const QString &name : wavFiles) {
         if (name.contains(QLatin1String("flight_cam")))
-            flightCamAudioFiles << name;
+            runState.flightCamAudioFiles << name;
     }
     const QStringList tsFiles = folderEntries(folderText, {QStringLiteral("*.TS"), QStringLiteral("*.ts")});
 
     const QString prefix = directoryPath();
-    pendingRuns = groupSplitFiles(tsFiles, [prefix](const QString &name) {
+    runState.pendingRuns = groupSplitFiles(tsFiles, [prefix](const QString &name) {
         return QFileInfo(prefix + name).size();
     });
-    runProgress->runStarted(prefix, pendingRuns);
+    runProgress->runStarted(prefix, runState.pendingRuns);
 
-    if (pendingRuns.isEmpty()) {
+    if (runState.pendingRuns.isEmpty()) {
         startVideoConversion();
         return;
     }
 
     qDebug() << "Split files detected for concatenation";
-    for (const SplitRun &run : qAsConst(pendingRuns)) {
+    for (const SplitRun &run : qAsConst(runState.pendingRuns)) {
         qDebug() << "cam" << run.camera << "run" << run.run;
         for (const QString &file : run.files)
             qDebug() << "\t" << file;
@@ -84,7 +71,7 @@ void MainWindow::on_startButton_clicked()
     }
     emit splitFileProcessingStarted();
     updateLog(QStringLiteral("\n*** Concatenating split camera files ***\n"));
-    updateLog(QStringLiteral("Found ") + QString::number(pendingRuns.size())
+    updateLog(QStringLiteral("Found ") + QString::number(runState.pendingRuns.size())
               + QStringLiteral(" camera recording(s) to join\n"));
     startConcatenation();
 }
@@ -101,6 +88,7 @@ void MainWindow::directoryProcessingStarted()
 void MainWindow::directoryProcessingFinished()
 {
     qDebug() << "\nMainWindow::directoryProcessingFinished - Signal handler for process completion";
+    const int failureCount = runState.failures.count();
     if (failureCount == 0) {
         ui->transcodingStatusLabel->setText(QStringLiteral("Successful!"));
         updateLog(QStringLiteral("\nProcessing completed with no errors\n"));
@@ -119,9 +107,9 @@ void MainWindow::directoryProcessingFinished()
 
 void MainWindow::conversionToolMissing(QString program)
 {
-    if (toolMissingReported)
+    if (runState.toolMissingReported)
         return;
-    toolMissingReported = true;
+    runState.toolMissingReported = true;
     updateLog(QStringLiteral("\nERROR: could not run ") + program
               + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
     if (stopGuard.isStopping())

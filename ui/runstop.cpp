@@ -36,15 +36,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::stoppedRun()
 {
-    pendingRuns.clear();
-    if (concatenator)
-        concatenator->requestInterruption();
+    runState.pendingRuns.clear();
     // The worker removes its own ".partial" when it stops between segments.
     disposeOfConcatenator();
     // Only a job that was under way can have left one; sources are never touched.
-    for (const Job &job : qAsConst(videoJobs))
+    for (const Job &job : qAsConst(runState.videoJobs))
         discardPartial(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".mp4"))));
-    for (const Job &job : qAsConst(audioJobs))
+    for (const Job &job : qAsConst(runState.audioJobs))
         discardPartial(partialPathFor(outputPathFor(directoryPath(), job.inputFile, QStringLiteral(".wav"))));
     folderLock.reset();
     heldFolder.reset();

@@ -7,6 +7,7 @@
 #include "convert/keptsharescan.h"
 #include "convert/streamtimespan.h"
 #include "convert/transportstreampackets.h"
+#include "jobs/stopguard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,24 +87,22 @@ int main(int argc, char *argv[])
         pidsTimeSpanSeconds(source, kept);
     });
     KeptStreams measured;
+    const StopGuard running;
     const Gap scanned = watchWhile([&] {
         KeptShareScan scan(source, leftOut, kept);
-        measured = scan.run([] { return false; });
+        measured = scan.run(running);
     });
     // A stop asked for a while into the scan: how long until the wait has returned
     // and the scan's thread is gone.
     QElapsedTimer sinceStop;
     const Gap stopped = watchWhile([&] {
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        KeptShareScan scan(source, leftOut, kept);
-        scan.run([&] {
-            if (sinceStart.elapsed() < stopAfterMs)
-                return false;
-            if (!sinceStop.isValid())
-                sinceStop.start();
-            return true;
+        StopGuard stop;
+        QTimer::singleShot(stopAfterMs, &stop, [&] {
+            sinceStop.start();
+            stop.stop();
         });
+        KeptShareScan scan(source, leftOut, kept);
+        scan.run(stop);
     });
     const qint64 stopNs = sinceStop.isValid() ? sinceStop.nsecsElapsed() : -1;
     if (measured.leftOutBytes != baselineBytes || measured.leftOutBytes <= 0) {

@@ -10,6 +10,9 @@ private slots:
     void conversionFailureLine_data();
     void conversionFailureLine();
     void fileFailedLogsAndCounts();
+    void folderLossIsOneFailure_data();
+    void folderLossIsOneFailure();
+    void fileLostWithFolderCountsForBoth();
 };
 
 void TestConversionFailures::conversionFailureLine_data()
@@ -42,24 +45,73 @@ void TestConversionFailures::conversionFailureLine()
 
 void TestConversionFailures::fileFailedLogsAndCounts()
 {
-    int count = 2; // failures of the run so far, of other kinds
     QStringList logged;
     int countWhenLogged = -1;
-    ConversionFailures failures(
-        [&](const QString &line) {
-            logged << line;
-            countWhenLogged = count;
-        },
-        count);
+    ConversionFailures failures([&](const QString &line) {
+        logged << line;
+        countWhenLogged = failures.count();
+    });
+    // Failures of the run so far, of other kinds: one of them told in two lines.
+    failures.failed(QStringLiteral("Skipping unrecognised group for camera 1\n"));
+    failures.failed(QStringList{"WARNING: cam0_logger_1_0.ts is still being written.\n",
+                                "WARNING: cam0_logger_1_1.ts is still being written.\n"});
+    QCOMPARE(failures.count(), 2);
+    logged.clear();
 
     failures.fileFailed(QStringLiteral("a.raw"), QStringLiteral("ffmpeg: x"), QStringLiteral("the wav holds 0 of 2 bytes of audio"));
     failures.fileFailed(QStringLiteral("cam0_1.ts"), QString());
 
     QCOMPARE(logged, (QStringList{"Failed to convert a.raw - ffmpeg: x - the wav holds 0 of 2 bytes of audio\n",
                                   "Failed to convert cam0_1.ts\n"}));
-    QCOMPARE(count, 4);
+    QCOMPARE(failures.count(), 4);
     // A slot run by the log's event pass already sees the failure counted.
     QCOMPARE(countWhenLogged, 4);
+}
+
+void TestConversionFailures::folderLossIsOneFailure_data()
+{
+    QTest::addColumn<int>("when");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("before the run") << int(ConversionFailures::FolderLoss::BeforeRun)
+                                    << "ERROR: the folder /media/card cannot be read - nothing in it was converted.\n";
+    QTest::newRow("during the run")
+        << int(ConversionFailures::FolderLoss::DuringRun)
+        << "ERROR: the folder /media/card cannot be read any more - what was left of the run in it was not done.\n";
+}
+
+// However often the folder is found gone, and however many files went with it,
+// the log says so once and the verdict counts it once.
+void TestConversionFailures::folderLossIsOneFailure()
+{
+    QFETCH(int, when);
+    QFETCH(QString, error);
+    const QString folder = QStringLiteral("/media/card");
+
+    QStringList logged;
+    ConversionFailures failures([&logged](const QString &line) { logged << line; });
+    failures.folderUnreadable(folder, ConversionFailures::FolderLoss(when));
+    failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
+    failures.fileLostWithFolder(QStringLiteral("cam0_1.ts"), QStringLiteral("its folder went away"), folder);
+
+    QCOMPARE(logged, (QStringList{error, "Failed to convert cam0_1.ts - its folder went away\n"}));
+    QCOMPARE(failures.count(), 1);
+}
+
+void TestConversionFailures::fileLostWithFolderCountsForBoth()
+{
+    const QString folder = QStringLiteral("/media/card");
+    QStringList logged;
+    ConversionFailures failures([&logged](const QString &line) { logged << line; });
+
+    failures.fileLostWithFolder(QStringLiteral("cam0_1.ts"), QStringLiteral("its folder went away"), folder);
+    failures.fileLostWithFolder(QStringLiteral("a.raw"), QStringLiteral("its folder went away"), folder);
+
+    QCOMPARE(logged,
+             (QStringList{"Failed to convert cam0_1.ts - its folder went away\n",
+                          "ERROR: the folder /media/card cannot be read any more - what was left of the run in it was not done.\n",
+                          "Failed to convert a.raw - its folder went away\n"}));
+    QCOMPARE(failures.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestConversionFailures)

@@ -1,10 +1,12 @@
 #include "convert/keptsharescan.h"
 #include "convert/streamtimespan.h"
 #include "convert/transportstreampackets.h"
+#include "jobs/stopguard.h"
 #include "support/mediafixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestKeptShareScan : public QObject
@@ -13,6 +15,7 @@ class TestKeptShareScan : public QObject
 
 private slots:
     void measuresWhatTheScansMeasure();
+    void stopLeavesNothingMeasured_data();
     void stopLeavesNothingMeasured();
 
 private:
@@ -27,8 +30,9 @@ void TestKeptShareScan::measuresWhatTheScansMeasure()
     const QSet<int> audio{0x101};
     const QSet<int> video{0x100};
 
+    const StopGuard running;
     KeptShareScan scan(source, audio, video);
-    const KeptStreams measured = scan.run([] { return false; });
+    const KeptStreams measured = scan.run(running);
 
     QVERIFY(measured.leftOutBytes > 0);
     QCOMPARE(measured.leftOutBytes, fileBytesOfPids(source, audio));
@@ -36,10 +40,19 @@ void TestKeptShareScan::measuresWhatTheScansMeasure()
     QCOMPARE(measured.seconds, pidsTimeSpanSeconds(source, video));
 }
 
-// A source far too big to be read before the first look at the stop: the wait
-// returns with nothing known instead of a count of part of the file.
+void TestKeptShareScan::stopLeavesNothingMeasured_data()
+{
+    QTest::addColumn<bool>("stoppedBefore"); // else the stop comes once the wait has begun
+
+    QTest::newRow("stop during the scan") << false;
+    QTest::newRow("stop before the scan") << true;
+}
+
+// A source far too big to be read before the stop: the wait returns with
+// nothing known instead of a count of part of the file.
 void TestKeptShareScan::stopLeavesNothingMeasured()
 {
+    QFETCH(bool, stoppedBefore);
     QVERIFY(scratch.isValid());
     const QString source = scratch.filePath(QStringLiteral("big.ts"));
     QFile file(source);
@@ -47,11 +60,15 @@ void TestKeptShareScan::stopLeavesNothingMeasured()
     QVERIFY(file.resize(qint64(1) << 30)); // sparse: takes no room on disk
     file.close();
 
-    int looks = 0;
+    StopGuard stop;
+    if (stoppedBefore)
+        stop.stop();
+    else
+        QTimer::singleShot(0, &stop, &StopGuard::stop);
     KeptShareScan scan(source, {0x101}, {0x100});
-    const KeptStreams measured = scan.run([&looks] { return ++looks > 0; });
+    const KeptStreams measured = scan.run(stop);
 
-    QCOMPARE(looks, 1);
+    QVERIFY(stop.isStopping());
     QCOMPARE(measured.leftOutBytes, qint64(-1));
     QCOMPARE(measured.seconds, -1.0);
 }

@@ -1,5 +1,6 @@
 #include "jobs/launcher.h"
 #include "jobs/stallbudget.h"
+#include "jobs/stopguard.h"
 #include "support/processes.h"
 #include "support/standintools.h"
 
@@ -70,14 +71,14 @@ qint64 readPid(const QString &path)
     return file.readAll().trimmed().toLongLong();
 }
 
-// Waits in a local loop, inside which a question's own loop calls abort().
-void abortInProbeQuestion(Launcher &launcher)
+// Waits in a local loop, inside which a question's own loop stops the run.
+void stopInProbeQuestion(StopGuard &stop)
 {
     QEventLoop probe;
-    QTimer::singleShot(20, &probe, [&launcher] {
+    QTimer::singleShot(20, &probe, [&stop] {
         QEventLoop question;
         QTimer::singleShot(0, &question, [&] {
-            launcher.abort();
+            stop.stop();
             question.quit();
         });
         question.exec();
@@ -469,7 +470,8 @@ void TestLauncher::abortKillsRunningJob()
     QFile::remove(marker);
     const Job markerJob = toolJob(QStringLiteral("touch ") + marker, QStringLiteral("later.ts"));
 
-    Launcher launcher;
+    StopGuard stop;
+    Launcher launcher(&stop);
     record(launcher);
     QSignalSpy started(&launcher, &Launcher::jobStarted);
     launcher.launchJobs({toolJob(QStringLiteral("append-pid %1\nsleep 30").arg(pidFile), QStringLiteral("long.ts")),
@@ -478,7 +480,7 @@ void TestLauncher::abortKillsRunningJob()
     QTRY_VERIFY((pid = readPid(pidFile)) > 0);
     QVERIFY(processAlive(pid));
 
-    launcher.abort();
+    stop.stop();
 
     QVERIFY(!processAlive(pid)); // on Linux not even a zombie: it has been waited for
     launcher.launchJobs({markerJob});
@@ -492,7 +494,7 @@ void TestLauncher::abortFromHandler_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<qint64>("inputSize");
-    QTest::addColumn<QStringList>("expected"); // the last one calls abort()
+    QTest::addColumn<QStringList>("expected"); // the last one stops the run
     QTest::addColumn<bool>("inNestedLoop");
 
     const QStringList sleeper{"-script", "sleep 30"};
@@ -517,7 +519,7 @@ void TestLauncher::abortFromHandler_data()
 }
 
 // In a nested loop the handler waits in a local event loop, as the MP4 probe does,
-// inside which a modal question calls abort(): the loop goes on running posted
+// inside which a modal question stops the run: the loop goes on running posted
 // events while the process's own report is still on the stack below it.
 void TestLauncher::abortFromHandler()
 {
@@ -530,16 +532,17 @@ void TestLauncher::abortFromHandler()
     const QString marker = workDir.filePath(QStringLiteral("second-job-ran"));
     QFile::remove(marker);
 
-    Launcher launcher;
+    StopGuard stop;
+    Launcher launcher(&stop);
     launcher.setStallBudget([](qint64) { return 100; });
     bool returned = false;
     record(launcher, [&](const QString &entry) {
         if (entry != expected.last())
             return;
         if (inNestedLoop)
-            abortInProbeQuestion(launcher);
+            stopInProbeQuestion(stop);
         else
-            launcher.abort();
+            stop.stop();
         returned = true;
     });
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);

@@ -1,4 +1,5 @@
 #include "join/concatenate.h"
+#include "jobs/stopguard.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -132,13 +133,14 @@ private:
 };
 
 // Records what the window sees: the messages and the final signal through
-// queued connections, in arrival order.
+// queued connections, in arrival order; a failure's line comes before its signal.
 void TestConcatenate::runToEnd(Concatenate &worker)
 {
     events.clear();
     connect(&worker, &Concatenate::concatenationMessage, this,
             [this](const QString &message) { events << message; }, Qt::QueuedConnection);
-    connect(&worker, &Concatenate::concatenationFailed, this, [this] { events << failed; },
+    connect(&worker, &Concatenate::concatenationFailed, this,
+            [this](const QString &failure) { events << failure << failed; },
             Qt::QueuedConnection);
     connect(&worker, &Concatenate::concatenationEnded, this, [this] { events << ended; },
             Qt::QueuedConnection);
@@ -318,7 +320,7 @@ void TestConcatenate::writeFailureGivesSystemReason()
 
 void TestConcatenate::stopsWhenInterrupted_data()
 {
-    QTest::addColumn<QString>("stopOn"); // interruption is asked for when this is announced
+    QTest::addColumn<QString>("stopOn"); // the run stops when this is announced
     QTest::addColumn<QStringList>("expectedEvents");
 
     const QString small = QStringLiteral("cam2_logger_3_0.ts");
@@ -348,12 +350,13 @@ void TestConcatenate::stopsWhenInterrupted()
     const QByteArray oldOutput("an earlier join");
     QVERIFY(writeFile(outputPath, oldOutput));
 
-    Concatenate worker(segments.keys(), folderPath, outputPath);
-    // Direct, so the request lands on the worker's thread before it reads on.
+    StopGuard stop;
+    Concatenate worker(segments.keys(), folderPath, outputPath, &stop);
+    // Direct, so the stop is there on the worker's thread before it reads on.
     connect(&worker, &Concatenate::concatenationMessage, this,
-            [&worker, stopOn](const QString &message) {
+            [&stop, stopOn](const QString &message) {
                 if (message == adding(stopOn))
-                    worker.requestInterruption();
+                    stop.stop();
             },
             Qt::DirectConnection);
     runToEnd(worker);

@@ -304,8 +304,8 @@ void TestDirectoryRun::flightCamAudioDropsVideoAudio()
     RUN_FOLDER(window, card);
 
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
-    QCOMPARE(window.videoJobs.size(), 2);
-    for (const Job &job : qAsConst(window.videoJobs)) {
+    QCOMPARE(window.runState.videoJobs.size(), 2);
+    for (const Job &job : qAsConst(window.runState.videoJobs)) {
         QCOMPARE(job.arguments.size(), audioKept ? 9 : 10);
         QCOMPARE(job.arguments.at(6) == QLatin1String("-an"), !audioKept);
         const MediaInfo mp4 = probeMedia(card + QLatin1Char('/') + QFileInfo(job.inputFile).baseName() + ".mp4");
@@ -1039,8 +1039,8 @@ void TestDirectoryRun::secondRunStartsClean()
     useStandIn(fakeTool(QStringLiteral("copy")));
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
-    QCOMPARE(window.videoJobs.size(), 1);
-    QCOMPARE(window.failureCount, 0);
+    QCOMPARE(window.runState.videoJobs.size(), 1);
+    QCOMPARE(window.runState.failures.count(), 0);
 
     const QString log = logOf(window);
     const int secondRun = log.lastIndexOf(hyphenLine);

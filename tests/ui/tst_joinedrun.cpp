@@ -324,7 +324,7 @@ void TestJoinedRun::failedJoinIsNotConverted()
                                          "Failed to concatenate ") + path("cam0_12.ts")
                           + QStringLiteral(" - missing segment cam0_logger_12_1.ts\n")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("Converting cam0_12.ts")));
-    QCOMPARE(window.failedJoins, QStringList{QStringLiteral("cam0_12.ts")});
+    QCOMPARE(window.runState.failedJoins, QStringList{QStringLiteral("cam0_12.ts")});
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QVERIFY(QFile::exists(path("cam0_logger_12_0.ts")));
     QVERIFY(!QFile::exists(path("cam0_12.ts")));

@@ -127,12 +127,11 @@ void TestReadFaults::readersStop()
     } else {
         QVERIFY(makeTransportStream(path("cam0_logger_12_0.ts"), 1.0));
         Concatenate worker({QStringLiteral("cam0_logger_12_0.ts"), name}, card + QLatin1Char('/'), path("cam0_12.ts"));
-        QSignalSpy messages(&worker, &Concatenate::concatenationMessage);
         QSignalSpy failed(&worker, &Concatenate::concatenationFailed);
         worker.start();
         QVERIFY(worker.wait(60000));
         QCOMPARE(failed.count(), 1);
-        failure = messages.last().first().toString();
+        failure = failed.first().first().toString();
         QCOMPARE(failure, QStringLiteral("Failed to concatenate ") + path("cam0_12.ts") + QStringLiteral(" - ")
                               + expected + QLatin1Char('\n'));
         QVERIFY(!QFile::exists(path("cam0_12.ts")));

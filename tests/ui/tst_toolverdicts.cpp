@@ -36,6 +36,7 @@ private slots:
     void initTestCase();
     void textInsideTheFileIsNoVerdict();
     void leftOutStreamOutlastsTheVideo();
+    void nextRunLeavesStreamsOutAfresh();
 
 private:
     QTemporaryDir scratch;
@@ -134,6 +135,32 @@ void TestToolVerdicts::leftOutStreamOutlastsTheVideo()
     const MediaInfo to = probeMedia(card + QStringLiteral("/cam0_31.mp4"));
     QCOMPARE(to.streamKinds, QStringList{"video"});
     QVERIFY2(to.seconds < 1.5, qPrintable(QString::number(to.seconds)));
+}
+
+// What one run left out of an MP4 is that run's own: run again on the same
+// card, the window converts the file afresh and says again what it left out.
+void TestToolVerdicts::nextRunLeavesStreamsOutAfresh()
+{
+    const QString card = scratch.filePath(QStringLiteral("twice"));
+    QVERIFY(QDir().mkpath(card));
+    QVERIFY(runFfmpeg(recording(movingPicture(h264Picture, 1) + tone(), 2,
+                                keptPicture() + QStringList{"-c:a", "s302m", "-strict", "-2", "-ac", "2"},
+                                card + QStringLiteral("/cam0_32.ts"))));
+
+    MainWindow window;
+    window.show();
+    // The second run replaces the first one's MP4 without asking.
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    RUN_FOLDER(window, card);
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    const int firstRunEnd = logOf(window).size();
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window).mid(firstRunEnd);
+
+    QVERIFY2(log.contains(QStringLiteral("Converting cam0_32.ts to mp4\n")), qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("NOTE: cam0_32.ts - its audio stream #1 (s302m) cannot be stored in an MP4")), 1);
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(probeMedia(card + QStringLiteral("/cam0_32.mp4")).streamKinds, QStringList{"video"});
 }
 
 QTEST_MAIN(TestToolVerdicts)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "convert/conversionfailures.h"
+#include "convert/conversionoutput.h"
+#include "jobs/job.h"
+#include "join/segmentstamp.h"
+#include "join/splitrun.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+
+// What one directory run gathers as it goes. Each run starts from a fresh one,
+// so nothing of an earlier run is left to be reset by hand.
+struct RunState
+{
+    // log receives the lines of the run's failures.
+    explicit RunState(std::function<void(const QString &)> log)
+        : failures(std::move(log))
+    {
+    }
+
+    QList<Job> videoJobs;
+    QList<Job> audioJobs;
+    QList<SplitRun> pendingRuns;
+    SplitRun currentRun;
+    // The current run's segments as they were just before its join.
+    QList<SegmentStamp> joinedStamps;
+    QStringList videoFiles;
+    QStringList failedJoins;
+    QStringList flightCamAudioFiles;
+    QStringList audioFiles;
+    // By video job position: the input streams left out because the MP4 cannot hold them.
+    QMap<int, QList<ListedStream>> videoStreamsLeftOut;
+    bool toolMissingReported = false;
+    // Counted and logged, the folder's loss once among them.
+    ConversionFailures failures;
+};
