@@ -160,8 +160,9 @@ void MainWindow::completedRunConcatenation()
             + QStringLiteral(". The joined file does not match the recording, so playback will be mis-timed in Pelliam Viewer.\n"));
     }
 
-    // Checked before asking and again just before deleting: a segment may still be
-    // growing while the question is up.
+    // Checked before asking and again after the answer: a segment may still be
+    // growing while the question is up. Each segment is checked once more at its
+    // own removal.
     bool remove = false;
     if (segmentsStillAsJoined()) {
         if (problems.isEmpty() && fullyAutomatic) {
@@ -180,9 +181,9 @@ void MainWindow::completedRunConcatenation()
             }
             remove = QMessageBox::question(this, tr("Remove Original Segments"), question,
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                     == QMessageBox::Yes;
+                         == QMessageBox::Yes
+                     && segmentsStillAsJoined();
         }
-        remove = remove && segmentsStillAsJoined();
     }
 
     if (!remove || !removeSegmentsAsJoined()) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 class QTextBrowser;
 
-// Puts log texts into the view in batches. Every text that arrives before the
-// event loop's next pass goes in with that pass, in one insert followed by one
-// scroll to the last line, so a backlog of texts is laid out once, not per text.
+// Puts log texts into the view in batches, at most one batch per interval: a text
+// that follows a quiet spell goes in with the event loop's next pass, and every
+// text that arrives within the interval after a batch waits for the next one.
+// Each batch is one insert followed by one scroll to the last line, so a backlog
+// or a loop that logs a line per removed segment is laid out and painted a few
+// times a second rather than per text. A box that blocks the window puts every
+// waiting text in first: no question is asked about a line not yet shown.
 class LogAppender : public QObject
 {
     Q_OBJECT
@@ -21,8 +26,12 @@ public:
     // Puts every waiting text into the view now.
     void flush();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QTextBrowser *const view;
     QString pending;
-    QTimer nextPass;
+    QTimer nextBatch;
+    QElapsedTimer sinceBatch;
 };

@@ -130,22 +130,19 @@ void MainWindow::updateLog(QString logMessage)
     runLog->append(logMessage);
     logMessage += runLogCutNote();
     logText += logMessage;
-    // Shown by the pass below, or, when nested, by the outer call's pass, together
-    // with whatever else arrived in it: one layout and one scroll for a backlog.
+    // Shown with the appender's next batch, together with whatever else arrives
+    // until then: one layout and one scroll for a backlog or a busy loop.
     logAppender->append(logMessage);
-    // A text logged while an outer call handles events (a join worker's backlog)
-    // is shown by that call's pass; handling events again from here would nest
-    // one level deeper for every waiting text, until the stack runs out. Only a
-    // caller that has kept the thread busy for a while gets a pass of its own.
+    // Every outermost text gets an event pass, so that a close asked for while a
+    // loop logs a line per step acts before the loop's next step. A text logged
+    // while an outer call handles events (a join worker's backlog) leaves them to
+    // that call's pass; handling events again from here would nest one level
+    // deeper for every waiting text, until the stack runs out. Only a caller
+    // that has kept the thread busy for a while gets a pass of its own.
     const bool outermost = !handlingLogEvents;
     if (!outermost && !lastLogPass.hasExpired(nestedLogPassIntervalMs))
         return;
-    {
-        const QScopedValueRollback<bool> handling(handlingLogEvents, true);
-        lastLogPass.start();
-        QCoreApplication::processEvents();
-    }
-    // Texts logged inside that pass wait for no further one.
-    if (outermost)
-        logAppender->flush();
+    const QScopedValueRollback<bool> handling(handlingLogEvents, true);
+    lastLogPass.start();
+    QCoreApplication::processEvents();
 }

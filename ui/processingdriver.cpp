@@ -6,6 +6,7 @@
 #include "folder/runfolder.h"
 #include "jobs/conversiontool.h"
 #include "progress/runprogress.h"
+#include "runlog/logappender.h"
 #include "runlog/runlog.h"
 
 #include <QDebug>
@@ -96,6 +97,8 @@ void MainWindow::directoryProcessingFinished()
         ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
         updateLog(QStringLiteral("\nProcessing completed with errors\n"));
     }
+    // The verdict's lines are in view with the verdict, not a batch later.
+    logAppender->flush();
     finishRunLog(ui->transcodingStatusLabel->text());
     runProgress->runEnded(failureCount > 0);
     folderLock.reset();

@@ -1,7 +1,8 @@
 // bench_bigcard FOLDER: one whole run of the real window over FOLDER with "Fully
 // Automatic" ticked, driven through its widgets as a user would. Prints, on one line
 // each: the time from the click on "Convert!" to the verdict, split where the log
-// announces the video stage (joining, then converting), the verdict, the longest
+// announces the video stage (joining, then converting; taken from the program's
+// trace, since the log's view shows a line up to a batch later), the verdict, the longest
 // time the window's event loop went without serving a 5 ms timer (with the log's last
 // line before and after it, to tell where it happened), and the deepest stack the
 // timer saw, since every log line may serve events nested inside the one before.
@@ -16,15 +17,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr int tickMs = 5;
+
+qint64 videoStageNs = -1;
+std::function<void()> videoStage;
+QtMessageHandler passTrace = nullptr;
+
+// The video stage begins with this trace, just before its first log line.
+void watchTrace(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (videoStage && message.contains(QLatin1String("MainWindow::convertVideoFiles()")))
+        videoStage();
+    passTrace(type, context, message);
+}
 
 template<typename T>
 T *child(QWidget &window, const char *name)
@@ -57,18 +69,11 @@ int main(int argc, char *argv[])
 
     LoopWatch watch(log, reinterpret_cast<std::uintptr_t>(&stackBase));
     qint64 runNs = -1;
-    qint64 videoStageNs = -1;
-    // The log takes all texts of a pass in one insert, so look through the whole insert.
-    QObject::connect(log->document(), &QTextDocument::contentsChange, &window,
-                     [&](int position, int /*removed*/, int added) {
-        if (videoStageNs >= 0 || added == 0)
-            return;
-        QTextCursor inserted(log->document());
-        inserted.setPosition(position);
-        inserted.setPosition(position + added, QTextCursor::KeepAnchor);
-        if (inserted.selectedText().contains(QLatin1String("*** Converting ts files to mp4 ***")))
+    videoStage = [&] {
+        if (videoStageNs < 0)
             videoStageNs = watch.elapsedNs();
-    });
+    };
+    passTrace = qInstallMessageHandler(watchTrace);
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
@@ -86,6 +91,7 @@ int main(int argc, char *argv[])
         startButton->click();
     });
     application.exec();
+    videoStage = nullptr;
 
     const QString verdict = status->text();
     std::printf("run_ms %.1f\n", runNs / 1e6);

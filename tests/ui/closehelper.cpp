@@ -8,7 +8,11 @@
 // "card <the folder's file names>".
 //
 //   velmor_closehelper <folder> [--fully-automatic] [--hold MS] [--record FILE]
-//                      (--at-box TITLE | --at-log TEXT | --at-file PATH)
+//                      (--at-box TITLE | --at-log TEXT | --at-trace TEXT | --at-file PATH)
+//
+// --at-log closes once TEXT is in the window's log, as a user reading it would;
+// --at-trace closes in the event pass after the program traces TEXT, at a step
+// the log's batching cannot move.
 #include "app/startup.h"
 #include "ui/mainwindow.h"
 
@@ -27,6 +31,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -53,6 +58,17 @@ QStringList childProcesses()
             children << pid;
     }
     return children;
+}
+
+QtMessageHandler passTrace = nullptr;
+QString traceTarget;
+std::function<void()> atTrace;
+
+void watchTrace(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (atTrace && message.contains(traceTarget))
+        QMetaObject::invokeMethod(qApp, atTrace, Qt::QueuedConnection);
+    passTrace(type, context, message);
 }
 
 } // namespace
@@ -143,6 +159,11 @@ int main(int argc, char *argv[])
             if (log->toPlainText().contains(target))
                 QTimer::singleShot(0, &window, closeOnce);
         });
+    }
+    if (moment == QLatin1String("--at-trace")) {
+        traceTarget = target;
+        atTrace = closeOnce;
+        passTrace = qInstallMessageHandler(watchTrace);
     }
     QTimer filePoll;
     if (moment == QLatin1String("--at-file")) {

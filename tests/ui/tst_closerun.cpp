@@ -331,10 +331,10 @@ void TestCloseRun::closeAtEveryMoment_data()
     QTest::newRow("during a probe")
         << "recordings" << false << quick(QStringLiteral("touch {tools}/probing\nsleep 4"))
         << QStringList{"--at-file", "tools/probing"} << 0 << none << closeOnly << recordings;
-    // The first removal is on screen only once it is under way; the second is not begun.
+    // The close comes with the first removal's line: that file is kept, and nothing after it is begun.
     QTest::newRow("during the overwrite checks, fully automatic")
-        << "old outputs" << true << quick(QString()) << QStringList{"--at-log", "Removing existing file: "} << 0
-        << none << closeOnly << QStringList{"cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
+        << "old outputs" << true << quick(QString()) << QStringList{"--at-trace", "Removing file: "} << 0
+        << none << closeOnly << QStringList{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
     QTest::newRow("with the overwrite question open")
         << "old outputs" << false << quick(QString()) << QStringList{"--at-box", "Overwrite Permission"} << 0
         << none << QStringList{"Overwrite Permission", closeTitle}

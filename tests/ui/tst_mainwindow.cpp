@@ -65,6 +65,7 @@ private slots:
     void fullyAutomaticLogsEachChange();
     void logKeepsTextAndShowsLastLine();
     void backlogGoesInWithOneInsert();
+    void lineByLineLoopGoesInInBatches();
     void textBeforeQuestionIsShownWithIt();
     void busyNestedCallerStillLetsEventsThrough();
 };
@@ -215,7 +216,7 @@ void TestMainWindow::fullyAutomaticLogsEachChange()
     box->click();
     box->click();
     box->click();
-    QCOMPARE(logOf(window), on + off + on);
+    QTRY_COMPARE(logOf(window), on + off + on);
 }
 
 void TestMainWindow::logKeepsTextAndShowsLastLine()
@@ -238,8 +239,9 @@ void TestMainWindow::logKeepsTextAndShowsLastLine()
         QVERIFY2(view->viewport()->rect().contains(lastLine),
                  qPrintable(QStringLiteral("last line hidden after text %1").arg(i)));
     }
+    QTRY_COMPARE(view->toPlainText(), expected);
     QVERIFY(bar->maximum() > 0);
-    QCOMPARE(view->toPlainText(), expected);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void TestMainWindow::backlogGoesInWithOneInsert()
@@ -264,6 +266,36 @@ void TestMainWindow::backlogGoesInWithOneInsert()
     QCOMPARE(inserts, 1);
     QScrollBar *const bar = view->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+// A loop that logs a line per step, each line with an event pass of its own, as
+// removing a run's segments does: laying out and painting every line alone cost
+// more than the removals. The lines go in a few batches a second, and all of them.
+void TestMainWindow::lineByLineLoopGoesInInBatches()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto view = child<QTextBrowser>(window, "logBrowser");
+    int inserts = 0;
+    connect(view->document(), &QTextDocument::contentsChange, this,
+            [&inserts](int, int, int added) { inserts += added > 0 ? 1 : 0; });
+    QString expected;
+    QElapsedTimer loop;
+    loop.start();
+    for (int i = 0; i < 400; ++i) {
+        const QString text = QStringLiteral("Removing cam0_logger_1_%1.ts\n").arg(i);
+        log(window, text);
+        expected += text;
+    }
+    const qint64 elapsedMs = loop.elapsed();
+
+    QTRY_COMPARE(view->toPlainText(), expected);
+    // One batch at the loop's start, one per 50 ms of it, and the last one after it.
+    QVERIFY2(inserts <= elapsedMs / 50 + 2,
+             qPrintable(QStringLiteral("%1 inserts in %2 ms").arg(inserts).arg(elapsedMs)));
+    QScrollBar *const bar = view->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
 }
 
