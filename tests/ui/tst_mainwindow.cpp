@@ -66,6 +66,7 @@ private slots:
     void logKeepsTextAndShowsLastLine();
     void backlogGoesInWithOneInsert();
     void lineByLineLoopGoesInInBatches();
+    void textBeforeQuestionIsShownWithIt_data();
     void textBeforeQuestionIsShownWithIt();
     void busyNestedCallerStillLetsEventsThrough();
 };
@@ -299,17 +300,31 @@ void TestMainWindow::lineByLineLoopGoesInInBatches()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-// A warning logged inside a backlog's pass, then a question about it: the warning
-// must be in view while the question waits, not only once it is answered.
+void TestMainWindow::textBeforeQuestionIsShownWithIt_data()
+{
+    QTest::addColumn<bool>("firstInView");
+    QTest::newRow("warning inside a backlog's pass") << false;
+    // The warning comes too soon after that batch to go in with a batch of its own.
+    QTest::newRow("warning just after a batch") << true;
+}
+
+// A warning logged, then a question about it: the warning must be in view while
+// the question waits, not only once it is answered.
 void TestMainWindow::textBeforeQuestionIsShownWithIt()
 {
+    QFETCH(bool, firstInView);
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto view = child<QTextBrowser>(window, "logBrowser");
     const QString first = QStringLiteral("Adding cam0_logger_1_0.ts to output stream\n");
     const QString warning = QStringLiteral("WARNING: camera 0 run 1 has 1 segment(s) missing.\n");
-    logQueued(window, first);
+    if (firstInView) {
+        log(window, first);
+        QTRY_COMPARE(view->toPlainText(), first);
+    } else {
+        logQueued(window, first);
+    }
     QTimer::singleShot(0, &window, [&] {
         log(window, warning);
         QMessageBox::question(&window, QStringLiteral("Remove Original Segments"), QStringLiteral("Delete?"));
