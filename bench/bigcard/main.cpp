@@ -20,21 +20,21 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 constexpr int tickMs = 5;
 
+// Set while the run is watched; only the window's thread traces the video stage.
+const LoopWatch *stageClock = nullptr;
 qint64 videoStageNs = -1;
-std::function<void()> videoStage;
 QtMessageHandler passTrace = nullptr;
 
 // The video stage begins with this trace, just before its first log line.
 void watchTrace(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (videoStage && message.contains(QLatin1String("MainWindow::convertVideoFiles()")))
-        videoStage();
+    if (message.contains(QLatin1String("MainWindow::convertVideoFiles()")) && stageClock && videoStageNs < 0)
+        videoStageNs = stageClock->elapsedNs();
     passTrace(type, context, message);
 }
 
@@ -69,10 +69,7 @@ int main(int argc, char *argv[])
 
     LoopWatch watch(log, reinterpret_cast<std::uintptr_t>(&stackBase));
     qint64 runNs = -1;
-    videoStage = [&] {
-        if (videoStageNs < 0)
-            videoStageNs = watch.elapsedNs();
-    };
+    stageClock = &watch;
     passTrace = qInstallMessageHandler(watchTrace);
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -91,7 +88,7 @@ int main(int argc, char *argv[])
         startButton->click();
     });
     application.exec();
-    videoStage = nullptr;
+    stageClock = nullptr;
 
     const QString verdict = status->text();
     std::printf("run_ms %.1f\n", runNs / 1e6);
