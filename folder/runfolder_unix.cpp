@@ -1,5 +1,7 @@
 #include "folder/runfolder.h"
 
+#include "folder/descriptor_unix.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -60,14 +62,12 @@ QString RunFolder::flushData(const QString &name) const
 {
     if (handle < 0)
         return error;
-    const int file = ::openat(descriptor(handle), QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
+    const Descriptor file(::openat(descriptor(handle), QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         return systemReason();
     // Also reports a write that failed on its way to the disk after the writer closed the file.
-    const int flushed = retried([file] { return ::fdatasync(file); });
-    const QString reason = flushed == 0 ? QString() : systemReason();
-    ::close(file);
-    return reason;
+    const int flushed = retried([&file] { return ::fdatasync(file.get()); });
+    return flushed == 0 ? QString() : systemReason();
 }
 
 QString RunFolder::rename(const QString &from, const QString &to) const

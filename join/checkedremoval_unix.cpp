@@ -1,5 +1,6 @@
 #include "join/checkedremoval.h"
 
+#include "folder/descriptor_unix.h"
 #include "join/readlease.h"
 
 #include <cerrno>
@@ -8,27 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return fd; }
-
-private:
-    const int fd;
-};
 
 void describe(const struct stat &status, CheckedRemoval::Result &result)
 {

@@ -1,5 +1,7 @@
 #include "progress/launcherentrysender.h"
 
+#include "folder/descriptor_unix.h"
+
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -11,7 +13,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,24 +20,6 @@ namespace {
 constexpr int answerTimeoutMs = 2000;
 // How often a wait for the answer looks whether the sender is being shut down.
 constexpr int interruptionCheckMs = 50;
-
-class SocketDescriptor
-{
-public:
-    explicit SocketDescriptor(int descriptor)
-        : descriptor(descriptor)
-    {
-    }
-    ~SocketDescriptor()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    SocketDescriptor(const SocketDescriptor &) = delete;
-    SocketDescriptor &operator=(const SocketDescriptor &) = delete;
-
-    const int descriptor;
-};
 
 // Whether the bus answers the first line of its handshake, a request for the ways
 // to log in, within answerTimeoutMs. The D-Bus library's own connect waits without
@@ -54,25 +37,25 @@ bool busAnswers(const BusSocket &bus)
     const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + bus.name.size()
                                        + (bus.abstract ? 0 : 1));
 
-    const SocketDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.descriptor < 0 || ::connect(socket.descriptor, reinterpret_cast<const sockaddr *>(&address), length) != 0)
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0 || ::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), length) != 0)
         return false;
     static const char request[] = "\0AUTH\r\n";
     const ssize_t requestLength = ssize_t(sizeof(request) - 1);
-    if (::send(socket.descriptor, request, std::size_t(requestLength), MSG_NOSIGNAL) != requestLength)
+    if (::send(socket.get(), request, std::size_t(requestLength), MSG_NOSIGNAL) != requestLength)
         return false;
 
     const QDeadlineTimer deadline(answerTimeoutMs);
     QByteArray answer;
     while (!deadline.hasExpired() && !QThread::currentThread()->isInterruptionRequested()) {
-        pollfd readable{socket.descriptor, POLLIN, 0};
+        pollfd readable{socket.get(), POLLIN, 0};
         const int ready = ::poll(&readable, 1, int(qMin<qint64>(interruptionCheckMs, deadline.remainingTime())));
         if (ready < 0 && errno != EINTR)
             return false;
         if (ready <= 0)
             continue;
         char buffer[256];
-        const ssize_t got = ::recv(socket.descriptor, buffer, sizeof(buffer), 0);
+        const ssize_t got = ::recv(socket.get(), buffer, sizeof(buffer), 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
             return false;
         if (got > 0)
