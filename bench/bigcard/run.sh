@@ -34,7 +34,7 @@ for camera in 0 1 2; do
         seconds=$(awk -v i=$i 'BEGIN { printf "%.2f", 2.58 + 0.05 * i }')
         ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25 \
             -f lavfi -i sine=frequency=440:sample_rate=48000 -t "$seconds" \
-            -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 64k -ac 1 -f mpegts "$scratch/recording.ts"
+            -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 64k -ac 1 -threads 1 -f mpegts "$scratch/recording.ts"
         mkdir "$scratch/pieces"
         (cd "$scratch/pieces" && split -b 564 -d -a 4 "$scratch/recording.ts" piece)
         segments=

@@ -20,7 +20,7 @@ start_bench keptscan "$bench" ffmpeg
 echo "making the recording in $scratch"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 \
-    -c:v mpeg2video -q:v 3 -c:a mp2 -b:a 192k -f mpegts "$scratch/piece.ts"
+    -c:v mpeg2video -q:v 3 -c:a mp2 -b:a 192k -threads 1 -f mpegts "$scratch/piece.ts"
 target=$((gib * 1024 * 1024 * 1024))
 : > "$scratch/cam0_1.ts"
 while [ "$(stat -c %s "$scratch/cam0_1.ts")" -lt "$target" ]; do

@@ -18,7 +18,7 @@ start_bench keptshare "$bench" ffmpeg
 echo "making the recording in $scratch"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -t 80 \
-    -c:v mpeg2video -q:v 3 -c:a mp2 -b:a 192k -f mpegts "$scratch/cam0_1.ts"
+    -c:v mpeg2video -q:v 3 -c:a mp2 -b:a 192k -threads 1 -f mpegts "$scratch/cam0_1.ts"
 echo "$(du -m "$scratch/cam0_1.ts" | cut -f1) MiB, $rounds rounds"
 "$bench" "$scratch/cam0_1.ts" "$rounds"
 echo "goal: kept_share_per_conversion <= 0.10"

@@ -27,7 +27,7 @@ mkdir "$card"
 echo "making the card in $card"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25 \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 \
-    -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 64k -ac 1 -f mpegts "$scratch/recording.ts"
+    -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 64k -ac 1 -threads 1 -f mpegts "$scratch/recording.ts"
 i=1
 while [ "$i" -le "$recordings" ]; do
     cp "$scratch/recording.ts" "$card/cam$((i % 3))_$i.ts"

@@ -96,10 +96,11 @@ void TestStreamTimeSpan::spanOfRealRecording()
     QFETCH(QString, videoBitrate);
     QVERIFY(scratch.isValid());
     const QString path = scratch.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ts");
+    // Constant rate needs stuffing that one slice of the big picture cannot hold.
     QVERIFY(runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
                        QStringLiteral("testsrc=size=%1:rate=25:duration=1").arg(videoSize), "-f", "lavfi", "-i",
                        "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "mpeg2video", "-b:v", videoBitrate,
-                       "-minrate", videoBitrate, "-maxrate", videoBitrate, "-bufsize", "2M", "-muxrate", "30M",
+                       "-minrate", videoBitrate, "-maxrate", videoBitrate, "-bufsize", "2M", "-slices", "4", "-muxrate", "30M",
                        "-c:a", "mp2", "-f", "mpegts", path}));
     const MediaInfo whole = probeMedia(path);
     QCOMPARE(whole.streamKinds, (QStringList{"video", "audio"}));

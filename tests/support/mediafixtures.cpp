@@ -121,7 +121,12 @@ bool makeRawAudio(const QString &path, double seconds)
 
 bool runFfmpeg(const QStringList &arguments)
 {
-    return runTool(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin")} + arguments);
+    // An encoder's thread count follows the machine's cores and changes its bytes
+    // (slices, rate control), so every output is made on one thread.
+    QStringList pinned = arguments;
+    pinned.insert(qMax(0, pinned.size() - 1), QStringLiteral("-threads"));
+    pinned.insert(qMax(0, pinned.size() - 1), QStringLiteral("1"));
+    return runTool(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin")} + pinned);
 }
 
 QStringList encodedPicture(const QString &name, double seconds)

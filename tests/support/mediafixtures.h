@@ -14,6 +14,8 @@ bool makeTransportStream(const QString &path, double seconds, bool withAudio = t
 bool makeRawAudio(const QString &path, double seconds);
 
 // Runs the real ffmpeg with these arguments to its end; true when it exited with 0.
+// The last argument is the output, which is encoded on one thread, so that the
+// same arguments give the same bytes on every machine.
 bool runFfmpeg(const QStringList &arguments);
 
 // The ffmpeg arguments that make one of the encoded moving pictures listed in

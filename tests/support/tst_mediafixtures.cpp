@@ -5,8 +5,37 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The program that runs another on the first core alone; empty where there is none.
+QString oneCoreLauncher()
+{
+    if (QSysInfo::kernelType() != QLatin1String("linux") || QThread::idealThreadCount() < 2)
+        return QString();
+    return QStandardPaths::findExecutable(QStringLiteral("taskset"));
+}
+
+// Runs body with every ffmpeg it starts from PATH bound to the first core.
+void onOneCore(const QString &taskset, const std::function<void()> &body)
+{
+    QTemporaryDir wrapper;
+    const QString script = wrapper.filePath(QStringLiteral("ffmpeg"));
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (!wrapper.isValid() || real.isEmpty()
+        || !writeFile(script, QStringLiteral("#!/bin/sh\nexec '%1' -c 0 '%2' \"$@\"\n").arg(taskset, real).toUtf8())
+        || !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        QFAIL("could not put a one-core ffmpeg on PATH");
+    }
+    withPathPrepended(wrapper.path(), body);
+}
+
+} // namespace
 
 class TestMediaFixtures : public QObject
 {
@@ -21,6 +50,8 @@ private slots:
     void splitPiecesAreWholePacketsWithRunningTimestamps();
     void splitRefusesMorePiecesThanPackets();
     void standInShadowsRealToolOnlyWhilePathIsSet();
+    void sameBytesOnOneCoreAsOnAll_data();
+    void sameBytesOnOneCoreAsOnAll();
 };
 
 void TestMediaFixtures::transportStreamHasRequestedStreams_data()
@@ -150,6 +181,45 @@ void TestMediaFixtures::standInShadowsRealToolOnlyWhilePathIsSet()
     QCOMPARE(readFile(dir.filePath("arguments")), QByteArray("-version\n"));
     QCOMPARE(qgetenv("PATH"), pathBefore);
     QVERIFY(versionLine().startsWith("ffmpeg version"));
+}
+
+void TestMediaFixtures::sameBytesOnOneCoreAsOnAll_data()
+{
+    QTest::addColumn<QString>("picture"); // a picture encoded by the build; empty for a fixture made here
+
+    QTest::newRow("H.264 picture") << "h264-640x360-1500k";
+    QTest::newRow("small H.264 picture") << "h264-160x120-60k";
+    QTest::newRow("HEVC picture") << "hevc-640x360-1500k";
+    QTest::newRow("MPEG-2 and MP2 recording") << QString();
+}
+
+// An encoder's bytes follow its thread count; a fixture must not follow the machine's cores.
+void TestMediaFixtures::sameBytesOnOneCoreAsOnAll()
+{
+    QFETCH(QString, picture);
+    const QString taskset = oneCoreLauncher();
+    if (taskset.isEmpty())
+        QSKIP("needs Linux, taskset and more than one core");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString onAll = dir.filePath("all.ts");
+    const QString onOne = dir.filePath("one.ts");
+
+    if (picture.isEmpty()) {
+        QVERIFY(makeTransportStream(onAll, 2));
+        onOneCore(taskset, [&] { QVERIFY(makeTransportStream(onOne, 2)); });
+    } else {
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_BUILT_PICTURES "/") + picture + QStringLiteral(".ts"), onAll));
+        QProcess encoder;
+        encoder.start(taskset, {"-c", "0", VELMOR_CMAKE, "-DFFMPEG=" VELMOR_HOST_FFMPEG, "-DPICTURE=" + picture,
+                                "-DOUTPUT=" + onOne, "-P", VELMOR_ENCODE_PICTURE});
+        QVERIFY(encoder.waitForFinished(120000));
+        QVERIFY2(encoder.exitCode() == 0, encoder.readAllStandardError().constData());
+    }
+
+    const QByteArray bytes = readFile(onAll);
+    QVERIFY(bytes.size() > 10000);
+    QVERIFY2(bytes == readFile(onOne), "the fixture's bytes follow the number of cores");
 }
 
 QTEST_GUILESS_MAIN(TestMediaFixtures)
