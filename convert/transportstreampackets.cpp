@@ -1,12 +1,9 @@
 #include "convert/transportstreampackets.h"
 
 #include "convert/checkedread.h"
-#include "jobs/stopguard.h"
+#include "convert/packetcensus.h"
 
 #include <QFile>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -15,7 +12,6 @@ constexpr char syncByte = 0x47;
 constexpr int patPid = 0;
 // Enough for the tables, which are repeated many times a second.
 constexpr qint64 tableSearchBytes = 4 * 1024 * 1024;
-constexpr qint64 scanChunkBytes = 4096 * packetSize;
 constexpr qint64 tableReadBytes = 348 * packetSize; // about 64 KiB
 
 constexpr int hevcStreamType = 0x24;
@@ -60,72 +56,22 @@ qint64 forEachPacket(const uchar *data, qint64 size, Visit visit)
     return at;
 }
 
-// Counts the bytes of the chosen PIDs' packets; a PID is 13 bits, so a table beats a hash.
-struct PidCounter
-{
-    explicit PidCounter(const QSet<int> &pids)
-        : wanted(pidCount, false)
-    {
-        for (const int pid : pids) {
-            if (pid >= 0 && pid < pidCount)
-                wanted[size_t(pid)] = true;
-        }
-    }
-
-    // Returns where the first packet not wholly in data begins.
-    qint64 scan(const uchar *data, qint64 size)
-    {
-        return forEachPacket(data, size, [this](const uchar *packet) {
-            if (wanted[size_t(pidOf(packet))])
-                bytes += packetSize;
-            return false;
-        });
-    }
-
-    static constexpr int pidCount = 8192;
-    std::vector<bool> wanted;
-    qint64 bytes = 0;
-};
-
 } // namespace
 
 qint64 packetBytesOfPids(const char *data, qint64 size, const QSet<int> &pids)
 {
-    PidCounter counter(pids);
-    counter.scan(reinterpret_cast<const uchar *>(data), size);
-    return counter.bytes;
+    PacketCensus census;
+    census.scan(data, size);
+    return census.bytesOf(pids);
 }
 
 qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *readFailure,
                        const StopGuard *stop)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const qint64 end = file.size();
-    PidCounter counter(pids);
-    // Read, not mapped: copying out of the page cache beats a page fault per 4 KiB.
-    QByteArray buffer(scanChunkBytes + packetSize, Qt::Uninitialized);
-    qint64 carried = 0;
-    QString failure;
-    while (true) {
-        if (stop && stop->isStopping())
-            return -1;
-        const qint64 got = checkedRead(file, buffer.data() + carried, scanChunkBytes, end, failure);
-        if (got < 0) {
-            if (readFailure)
-                *readFailure = failure;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        const qint64 held = carried + got;
-        const qint64 used = counter.scan(reinterpret_cast<const uchar *>(buffer.constData()), held);
-        // A packet cut by the chunk's end is counted with the next chunk.
-        carried = held - used;
-        std::memmove(buffer.data(), buffer.constData() + used, size_t(carried));
-    }
-    return counter.bytes;
+    const FileCensus counted = censusOfFile(path, stop);
+    if (readFailure && !counted.readFailure.isEmpty())
+        *readFailure = counted.readFailure;
+    return counted.complete ? counted.census.bytesOf(pids) : -1;
 }
 
 QList<ProgramStream> programStreams(const QByteArray &data)

@@ -296,6 +296,61 @@ bool nullOutMiddle(const QString &path, double share)
     return last > first && file.seek(0) && file.write(stream) == stream.size();
 }
 
+namespace {
+
+enum class Damage { Lose, Garble };
+
+bool damageTransportPackets(const QString &path, int pid, double fromShare, int count, Damage damage)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray stream = file.readAll();
+    QList<qint64> ofPid;
+    for (qint64 at = 0; at + packetBytes <= stream.size(); at += packetBytes) {
+        if (pidOf(stream, at) == pid)
+            ofPid << at;
+    }
+    const int first = int(ofPid.size() * fromShare);
+    if (count <= 0 || first + count > ofPid.size())
+        return false;
+    quint32 noise = 0x9E3779B9; // the same bytes every time
+    for (int i = first; i < first + count; ++i) {
+        const qint64 at = ofPid.at(i);
+        if (damage == Damage::Lose) {
+            QByteArray nullPacket(packetBytes, char(0xFF));
+            nullPacket[0] = 0x47;
+            nullPacket[1] = 0x1F;
+            nullPacket[2] = char(0xFF);
+            nullPacket[3] = 0x10;
+            stream.replace(at, packetBytes, nullPacket);
+            continue;
+        }
+        qint64 payload = at + 4;
+        if (uchar(stream.at(at + 3)) & 0x20)
+            payload += 1 + uchar(stream.at(at + 4));
+        if (uchar(stream.at(at + 1)) & 0x40)
+            payload += 9 + uchar(stream.at(payload + 8));
+        for (qint64 byte = payload; byte < at + packetBytes; ++byte) {
+            noise = noise * 1664525 + 1013904223;
+            stream[int(byte)] = char(noise >> 24);
+        }
+    }
+    return file.seek(0) && file.write(stream) == stream.size();
+}
+
+} // namespace
+
+bool loseTransportPackets(const QString &path, int pid, double fromShare, int count)
+{
+    return damageTransportPackets(path, pid, fromShare, count, Damage::Lose);
+}
+
+bool garbleTransportPackets(const QString &path, int pid, double fromShare, int count)
+{
+    return damageTransportPackets(path, pid, fromShare, count, Damage::Garble);
+}
+
 int videoPacketCount(const QString &path)
 {
     QByteArray count;
@@ -307,7 +362,7 @@ int videoPacketCount(const QString &path)
         return -1;
     // A transport stream lists its streams once more under its program.
     bool ok = false;
-    const int packets = count.trimmed().split('\n').first().trimmed().toInt(&ok);
+    const int packets = count.trimmed().split('\n').first().split(',').first().trimmed().toInt(&ok);
     return ok ? packets : -1;
 }
 

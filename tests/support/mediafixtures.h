@@ -43,6 +43,14 @@ QByteArray klvMetadataChunks(int count);
 // as a recorder that lost most of a recording but kept its start and end does.
 bool nullOutMiddle(const QString &path, double share);
 
+// Damages count packets of one PID, from the given share of that PID's packets on,
+// as a bad stretch of a card does: lost ones become null packets, so that the
+// continuity counter shows the gap; garbled ones keep their headers (and a unit's
+// start keeps its PES header) with the payload overwritten, so that nothing shows
+// but the content. False when the file has too few such packets or cannot be rewritten.
+bool loseTransportPackets(const QString &path, int pid, double fromShare, int count);
+bool garbleTransportPackets(const QString &path, int pid, double fromShare, int count);
+
 // ffprobe's count of the packets of a file's first video stream; -1 when unreadable.
 int videoPacketCount(const QString &path);
 

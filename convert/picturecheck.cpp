@@ -1,0 +1,67 @@
+#include "convert/picturecheck.h"
+
+#include "convert/mp4verification.h"
+#include "convert/packetcensus.h"
+
+QSet<int> keptVideoPids(const QList<ListedStream> &listed, const QList<ListedStream> &leftOut)
+{
+    QSet<int> pids;
+    for (const ListedStream &stream : listed) {
+        if (stream.kind == QLatin1String("Video") && stream.pid >= 0 && !leftOut.contains(stream))
+            pids << stream.pid;
+    }
+    return pids;
+}
+
+PictureCount pictureCount(const PacketCensus &census, const QSet<int> &videoPids)
+{
+    PictureCount count;
+    for (const int pid : videoPids) {
+        const PidTally &tally = census.tally(pid);
+        count.inSource += tally.units;
+        count.beforeKey += tally.unitsBeforeKey;
+        count.damaged += tally.damagedUnits;
+    }
+    count.known = count.inSource > 0;
+    return count;
+}
+
+qint64 leastPictures(const PictureCount &count, bool corruptDropped)
+{
+    return count.inSource - count.beforeKey - (corruptDropped ? count.damaged : 0);
+}
+
+QString missingPicturesText(const PictureCount &count, qint64 mp4Pictures, bool corruptDropped)
+{
+    if (!count.known || mp4Pictures >= leastPictures(count, corruptDropped))
+        return QString();
+    return QStringLiteral("the mp4 holds ") + QString::number(mp4Pictures) + QStringLiteral(" of the source's ")
+        + QString::number(count.inSource) + QStringLiteral(" pictures");
+}
+
+bool endedShortOfSource(const PictureCount &count, qint64 mp4Pictures, double sourceSeconds, double mp4Seconds)
+{
+    if (count.known)
+        return mp4Pictures < leastPictures(count, false);
+    return sourceSeconds > 0 && mp4Seconds < sourceSeconds * shortDurationRatio;
+}
+
+QString corruptDroppedNote(const QString &fileName, const QString &toolReason, const PictureCount &count,
+                           qint64 mp4Pictures)
+{
+    QString note = QStringLiteral("NOTE: ") + fileName + QStringLiteral(" - ffmpeg gave up part-way");
+    if (!toolReason.isEmpty())
+        note += QStringLiteral(" (") + toolReason + QLatin1Char(')');
+    note += QStringLiteral(", so it was converted again with its corrupt packets dropped");
+    if (count.known) {
+        const qint64 dropped = qMax<qint64>(0, leastPictures(count, false) - mp4Pictures);
+        if (dropped == 0 && mp4Pictures >= count.inSource)
+            note += QStringLiteral("; the mp4 holds all of the source's ") + QString::number(count.inSource)
+                + QStringLiteral(" pictures");
+        else
+            note += QStringLiteral("; the mp4 holds ") + QString::number(mp4Pictures)
+                + QStringLiteral(" of the source's ") + QString::number(count.inSource) + QStringLiteral(" pictures, ")
+                + QString::number(dropped) + QStringLiteral(" dropped as corrupt");
+    }
+    return note + QStringLiteral(" - check the mp4 before deleting anything.\n");
+}
