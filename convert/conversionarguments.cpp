@@ -37,6 +37,15 @@ QStringList withInputStreamLeftOut(const QStringList &arguments, int inputIndex)
     return narrowed;
 }
 
+QStringList withCorruptPacketsDropped(const QStringList &arguments)
+{
+    QStringList dropping = arguments;
+    const int input = dropping.indexOf(QStringLiteral("-i"));
+    dropping.insert(qMax(0, input), QStringLiteral("+discardcorrupt"));
+    dropping.insert(qMax(0, input), QStringLiteral("-fflags"));
+    return dropping;
+}
+
 QStringList audioConversionArguments(const QString &inputPath, const QString &outputPath)
 {
     return {QStringLiteral("-f"), QStringLiteral("s16le"),

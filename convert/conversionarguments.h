@@ -15,5 +15,9 @@ QStringList videoConversionArguments(const QString &inputPath, const QString &ou
 // A video conversion's arguments that also leave out one input stream; the rest stays as it was.
 QStringList withInputStreamLeftOut(const QStringList &arguments, int inputIndex);
 
+// A video conversion's arguments that also drop the packets the input's demuxer finds
+// corrupt, rather than let the tool give up at the first it cannot pass.
+QStringList withCorruptPacketsDropped(const QStringList &arguments);
+
 // Headerless s16le, 16 kHz mono in, WAV out; the input carries no header to describe itself.
 QStringList audioConversionArguments(const QString &inputPath, const QString &outputPath);

@@ -1,5 +1,6 @@
 #include "convert/keptsharescan.h"
 
+#include "convert/packetcensus.h"
 #include "convert/streamtimespan.h"
 #include "convert/transportstreampackets.h"
 #include "jobs/stopguard.h"
@@ -9,10 +10,12 @@
 
 #include <memory>
 
-KeptShareScan::KeptShareScan(const QString &sourcePath, const QSet<int> &leftOutPids, const QSet<int> &keptPids)
+KeptShareScan::KeptShareScan(const QString &sourcePath, const QSet<int> &leftOutPids, const QSet<int> &keptPids,
+                             const FileCensus *census)
     : sourcePath(sourcePath)
     , leftOutPids(leftOutPids)
     , keptPids(keptPids)
+    , census(census)
 {
 }
 
@@ -20,7 +23,10 @@ KeptStreams KeptShareScan::run(const StopGuard &stop)
 {
     // The thread writes measured only; it is read after the thread has finished.
     const std::unique_ptr<QThread> thread(QThread::create([this, &stop] {
-        measured.leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &measured.readFailure, &stop);
+        if (census && census->complete)
+            measured.leftOutBytes = census->census.bytesOf(leftOutPids);
+        else
+            measured.leftOutBytes = fileBytesOfPids(sourcePath, leftOutPids, &measured.readFailure, &stop);
         if (!stop.isStopping())
             measured.seconds = pidsTimeSpanSeconds(sourcePath, keptPids);
     }));

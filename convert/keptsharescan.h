@@ -4,6 +4,7 @@
 #include <QString>
 
 class StopGuard;
+struct FileCensus;
 
 // What the streams an MP4 was meant to keep amount to in its source.
 struct KeptStreams
@@ -15,10 +16,12 @@ struct KeptStreams
 
 // Measures KeptStreams on a thread of its own: the left-out bytes take a read of
 // the whole source, which on a big recording would hold the window for seconds.
+// A census of the whole source already taken saves that read.
 class KeptShareScan
 {
 public:
-    KeptShareScan(const QString &sourcePath, const QSet<int> &leftOutPids, const QSet<int> &keptPids);
+    KeptShareScan(const QString &sourcePath, const QSet<int> &leftOutPids, const QSet<int> &keptPids,
+                  const FileCensus *census = nullptr);
 
     // Runs the scan and waits for it in a local event loop, so the window stays
     // responsive. Returns with nothing known once stop is stopping; the read then
@@ -29,5 +32,6 @@ private:
     const QString sourcePath;
     const QSet<int> leftOutPids;
     const QSet<int> keptPids;
+    const FileCensus *const census;
     KeptStreams measured;
 };

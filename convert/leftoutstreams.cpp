@@ -6,6 +6,7 @@
 #include "convert/conversionoutput.h"
 #include "convert/keptsharescan.h"
 #include "convert/mp4verification.h"
+#include "convert/packetcensus.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -50,9 +51,11 @@ void MainWindow::logStreamsLeftOut(int count)
     }
 }
 
-KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
+KeptSource MainWindow::keptSource(int count, const QString &sourcePath, const FileCensus &census)
 {
-    KeptSource kept{QFileInfo(sourcePath).size(), -1};
+    KeptSource kept{QFileInfo(sourcePath).size(), -1, census.readFailure};
+    if (!kept.readFailure.isEmpty())
+        return kept;
     QSet<int> leftOutPids;
     for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count))
         leftOutPids << stream.pid;
@@ -68,7 +71,7 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath)
     keptPids.remove(-1);
     if (leftOutPids.isEmpty())
         return kept;
-    KeptShareScan scan(sourcePath, leftOutPids, keptPids);
+    KeptShareScan scan(sourcePath, leftOutPids, keptPids, &census);
     const KeptStreams measured = scan.run(stopGuard);
     if (measured.leftOutBytes > 0 && measured.leftOutBytes < kept.bytes)
         kept.bytes -= measured.leftOutBytes;

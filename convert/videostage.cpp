@@ -3,7 +3,11 @@
 #include "ui_mainwindow.h"
 
 #include "convert/conversionarguments.h"
+#include "convert/conversionoutput.h"
+#include "convert/mp4index.h"
 #include "convert/mp4verification.h"
+#include "convert/picturecheck.h"
+#include "convert/sourcecensusscan.h"
 #include "convert/sourceduration.h"
 #include "convert/transportstreampackets.h"
 #include "folder/folderpaths.h"
@@ -67,11 +71,14 @@ void MainWindow::convertVideoFiles()
 void MainWindow::newVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::newVideoConversion() - Signal handler for start of new file conversion";
-    // A second run without the streams the MP4 refused is still the same conversion.
-    if (runState.videoStreamsLeftOut.contains(count))
+    // A second run without the streams the MP4 refused, or without corrupt packets,
+    // is still the same conversion of the same source.
+    if (runState.videoStreamsLeftOut.contains(count) || runState.corruptPacketsDropped.contains(count))
         return;
+    const QString name = runState.videoJobs.at(count).inputFile;
+    runState.sourceCensus = std::make_unique<SourceCensusScan>(directoryPath() + name, stopGuard);
     runProgress->conversionStarted(count);
-    updateLog(QStringLiteral("Converting ") + runState.videoJobs.at(count).inputFile + QStringLiteral(" to mp4\n"));
+    updateLog(QStringLiteral("Converting ") + name + QStringLiteral(" to mp4\n"));
 }
 
 void MainWindow::completedVideoConversion(int count)
@@ -92,8 +99,35 @@ void MainWindow::completedVideoConversion(int count)
     const QString reason = toolFailureReason(videoLauncher, runState.videoJobs.at(count), sourcePath);
     if (!partialOutputWritten(name, partialPath, reason))
         return;
+
+    static const FileCensus noCensus;
+    const FileCensus &census = runState.sourceCensus && runState.sourceCensus->sourcePath() == sourcePath
+        ? runState.sourceCensus->result()
+        : noCensus;
+    const Mp4Index mp4 = readMp4Index(partialPath);
+    const PictureCount pictures = census.complete
+        ? pictureCount(census.census, keptVideoPids(listedInputStreams(videoLauncher.endedJobOutput()),
+                                                    runState.videoStreamsLeftOut.value(count)))
+        : PictureCount();
+    const bool corruptDropped = runState.corruptPacketsDropped.contains(count);
+    // A tool that gave up at a corrupt packet left only the start of a source that goes on.
+    if (videoLauncher.endedJobExitedNonZero() && !corruptDropped && !stopGuard.isStopping()
+        && endedShortOfSource(pictures, mp4.samples("vide"),
+                              conversionInputDuration(videoLauncher.endedJobOutput()).value_or(-1),
+                              mp4.readable ? mp4.seconds : -1)) {
+        Job again = runState.videoJobs.at(count);
+        again.arguments = withCorruptPacketsDropped(again.arguments);
+        discardPartial(partialPath);
+        qDebug() << "Converting again with corrupt packets dropped: " << again.arguments;
+        if (videoLauncher.runAgain(again)) {
+            runState.videoJobs[count] = again;
+            runState.corruptPacketsDropped.insert(count, reason);
+        }
+        return;
+    }
+
     logStreamsLeftOut(count);
-    const KeptSource kept = keptSource(count, sourcePath);
+    const KeptSource kept = keptSource(count, sourcePath, census);
     if (!kept.readFailure.isEmpty()) {
         if (!outputLostWithFolder(name, partialPath)) {
             runState.failures.fileFailed(name, kept.readFailure);
@@ -101,8 +135,11 @@ void MainWindow::completedVideoConversion(int count)
         }
         return;
     }
-    const bool accepted = verifyConversion(name, sourcePath, partialPath, kept, reason,
-                                           videoLauncher.endedJobOutput());
+    const QString givenUpBecause = runState.corruptPacketsDropped.value(count);
+    const bool accepted = verifyConversion(name, sourcePath, partialPath, kept,
+                                           reason.isEmpty() ? givenUpBecause : reason,
+                                           videoLauncher.endedJobOutput(),
+                                           CopyCheck{mp4, pictures, corruptDropped, givenUpBecause});
     if (!accepted) {
         discardPartial(partialPath);
         return;
@@ -113,7 +150,7 @@ void MainWindow::completedVideoConversion(int count)
 
 bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
                                   const KeptSource &kept, const QString &failureReason,
-                                  const QString &conversionOutput)
+                                  const QString &conversionOutput, const CopyCheck &copy)
 {
     const qint64 sourceBytes = kept.bytes;
     // The conversion read the source's duration already; a second look costs a tool start.
@@ -121,15 +158,28 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
     const double wholeSourceSeconds =
         readByConversion ? *readByConversion : probeDuration(sourcePath, ProbeLimits(), &stopGuard);
     const double sourceSeconds = keptSourceSeconds(wholeSourceSeconds, kept.seconds);
-    const double outputSeconds = probeDuration(partialPath, ProbeLimits(), &stopGuard);
+    // The MP4's own index, read before the tool's next start, says what it holds.
+    const double outputSeconds = copy.mp4.readable ? copy.mp4.seconds : -1;
     // A scan or a probe cut short by the stop, or by the folder going, says nothing about the MP4.
     if (stopGuard.isStopping() || outputLostWithFolder(fileName, partialPath))
         return false;
-    const qint64 outputBytes = QFileInfo(partialPath).size();
+    qint64 outputBytes = 0;
+    for (const Mp4Track &track : copy.mp4.tracks)
+        outputBytes += track.sampleBytes;
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     if (verdict == ConversionVerdict::Unusable || verdict == ConversionVerdict::Incomplete) {
         runState.failures.fileFailed(fileName, failureReason, rejectionText(verdict, sourceBytes, outputBytes));
         return false;
+    }
+    const qint64 mp4Pictures = copy.mp4.samples("vide");
+    const QString missing = missingPicturesText(copy.pictures, mp4Pictures, copy.corruptDropped);
+    if (!missing.isEmpty()) {
+        runState.failures.fileFailed(fileName, failureReason, missing);
+        return false;
+    }
+    if (copy.corruptDropped) {
+        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, mp4Pictures));
+        return true;
     }
     if (verdict == ConversionVerdict::Short) {
         const QString note = shortNoteLine(fileName, sourceSeconds, outputSeconds);

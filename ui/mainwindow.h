@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+struct CopyCheck;
+struct FileCensus;
 struct KeptSource;
 class Concatenate;
 class LogAppender;
@@ -81,8 +83,10 @@ private:
     // False when the verification rejected the MP4, whose failure line then gives
     // failureReason before the verdict. The MP4 is judged against what it was meant to keep;
     // the source's duration comes from conversionOutput, or from a probe when it holds none.
+    // The MP4 is read from its own index and must hold every picture a copy keeps.
     bool verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
-                          const KeptSource &kept, const QString &failureReason, const QString &conversionOutput);
+                          const KeptSource &kept, const QString &failureReason, const QString &conversionOutput,
+                          const CopyCheck &copy);
     // An empty list leaves the file out; the builder has logged and counted why.
     using ArgumentBuilder = std::function<QStringList(const QString &inputPath, const QString &partialPath)>;
     // Asks about each output and queues a job for every file that may be written.
@@ -104,8 +108,8 @@ private:
     // The source's bytes less those of the streams its MP4 was not meant to hold,
     // the time its kept streams span when some were left out, and why the source
     // could not be read to its end, if so. Waits for a scan of the whole source in
-    // a local event loop.
-    KeptSource keptSource(int count, const QString &sourcePath);
+    // a local event loop, unless census counted it already.
+    KeptSource keptSource(int count, const QString &sourcePath, const FileCensus &census);
     // "ffmpeg: <its last error line>" after a run that exited non-zero, or its last
     // line naming a system error (a full disk) after any run; else empty.
     QString toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const;

@@ -2,6 +2,7 @@
 
 #include "convert/conversionfailures.h"
 #include "convert/conversionoutput.h"
+#include "convert/sourcecensusscan.h"
 #include "jobs/job.h"
 #include "join/segmentstamp.h"
 #include "join/splitrun.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // What one directory run gathers as it goes. Each run starts from a fresh one,
 // so nothing of an earlier run is left to be reset by hand.
@@ -34,6 +36,11 @@ struct RunState
     QStringList audioFiles;
     // By video job position: the input streams left out because the MP4 cannot hold them.
     QMap<int, QList<ListedStream>> videoStreamsLeftOut;
+    // By video job position: what the tool said when it gave up, for the jobs run
+    // again with their corrupt packets dropped.
+    QMap<int, QString> corruptPacketsDropped;
+    // The source of the video job under way, counted while the tool converts it.
+    std::unique_ptr<SourceCensusScan> sourceCensus;
     bool toolMissingReported = false;
     // Counted and logged, the folder's loss once among them.
     ConversionFailures failures;

@@ -265,11 +265,7 @@ void TestCloseRun::closeAtEveryMoment_data()
     // Each tool takes a second, and says which step it is at in the tools folder.
     const QString slowed = QStringLiteral(
         "append-pid {record}\n"
-        "on probe *.partial\n"
-        "touch {tools}/probing-mp4\n"
-        "sleep 1\n"
-        "stderr Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\n"
-        "exit 1\n"
+        "mp4-duration 00:00:01.00\n"
         "on probe\n"
         "touch {tools}/probing-source\n"
         "sleep 1\n"
@@ -287,7 +283,7 @@ void TestCloseRun::closeAtEveryMoment_data()
     const auto quick = [](const QString &probe) {
         const QString duration = QStringLiteral("stderr   Duration: 00:00:01.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n");
         return QStringLiteral("append-pid {record}\n"
-                              "on probe *.partial\n%1"
+                              "mp4-duration 00:00:01.00\n"
                               "on probe\n%2\n%1"
                               "on convert\n"
                               "copy\n")
@@ -298,7 +294,8 @@ void TestCloseRun::closeAtEveryMoment_data()
     const QStringList segmentWait{"--at-log", "Completed concatenation"};
     const QStringList convertingVideo{"--at-file", "tools/converting-video"};
     const QStringList probingSource{"--at-file", "tools/probing-source"};
-    const QStringList probingMp4{"--at-file", "tools/probing-mp4"};
+    // The MP4 is checked from the tool's end on, in the event passes of that check.
+    const QStringList checkingMp4{"--at-trace", "MainWindow::completedVideoConversion()"};
     const QStringList convertingAudio{"--at-file", "tools/converting-audio"};
     const QStringList closeOnly{closeTitle};
 
@@ -312,8 +309,8 @@ void TestCloseRun::closeAtEveryMoment_data()
         << "slowed run" << true << slowed << convertingVideo << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
     QTest::newRow("probing the source")
         << "slowed run" << true << slowed << probingSource << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
-    QTest::newRow("probing the mp4")
-        << "slowed run" << true << slowed << probingMp4 << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
+    QTest::newRow("checking the mp4")
+        << "slowed run" << true << slowed << checkingMp4 << 0 << "cam0_5.mp4.partial" << closeOnly << anyFiles;
     QTest::newRow("converting audio")
         << "slowed run" << true << slowed << convertingAudio << 0 << "audio.wav.partial" << closeOnly << anyFiles;
     // The probe ends under the open question: the next one must not start after the Yes.
@@ -324,8 +321,8 @@ void TestCloseRun::closeAtEveryMoment_data()
         << "slowed run" << true << slowed << convertingVideo << 1500 << none << closeOnly << anyFiles;
     QTest::newRow("converting video, question read 3 s")
         << "slowed run" << true << slowed << convertingVideo << 3000 << none << closeOnly << anyFiles;
-    QTest::newRow("probing the mp4, question read into the audio")
-        << "slowed run" << true << slowed << probingMp4 << 1500 << none << closeOnly << anyFiles;
+    QTest::newRow("checking the mp4, question read into the audio")
+        << "slowed run" << true << slowed << checkingMp4 << 1500 << none << closeOnly << anyFiles;
 
     const QStringList recordings{"cam0_1.ts", "cam0_2.ts"};
     QTest::newRow("during a probe")
@@ -457,9 +454,9 @@ void TestCloseRun::closeAtEveryMoment()
     if (!joined.isEmpty() && !left.contains(segmentName(0)))
         QCOMPARE(readFile(path("cam0_5.ts")), joined);
     if (left.contains(QStringLiteral("cam0_5.mp4")))
-        QCOMPARE(readFile(path("cam0_5.mp4")), joined);
+        QCOMPARE(copiedIntoMp4(path("cam0_5.mp4")), joined);
     if (left.contains(QStringLiteral("cam1_2.mp4")))
-        QCOMPARE(readFile(path("cam1_2.mp4")), sources.value(QStringLiteral("cam1_2.ts")));
+        QCOMPARE(copiedIntoMp4(path("cam1_2.mp4")), sources.value(QStringLiteral("cam1_2.ts")));
 }
 
 void TestCloseRun::lockLeftByCrashIsTakenOver()

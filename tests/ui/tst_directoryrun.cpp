@@ -378,7 +378,7 @@ void TestDirectoryRun::overwrite()
                  qPrintable(log));
         QVERIFY(QFileInfo(mp4).isDir());
     } else {
-        QCOMPARE(readFile(mp4), converted ? source : QByteArray("old"));
+        QCOMPARE(copiedIntoMp4(mp4), converted ? source : QByteArray("old"));
     }
     QCOMPARE(statusOf(window), status);
 }
@@ -440,9 +440,9 @@ void TestDirectoryRun::filesOpenElsewhere()
     QCOMPARE(statusOf(window), status);
     QCOMPARE(partialsIn(card), QStringList());
     QCOMPARE(readFile(card + QStringLiteral("/cam0_12.ts")), joined);
-    QCOMPARE(readFile(card + QStringLiteral("/cam0_12.mp4")), joined);
+    QCOMPARE(copiedIntoMp4(card + QStringLiteral("/cam0_12.mp4")), joined);
     QCOMPARE(readFile(card + QStringLiteral("/cam0_1.ts")), before.value(QStringLiteral("cam0_1.ts")));
-    QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")),
+    QCOMPARE(copiedIntoMp4(card + QStringLiteral("/cam0_1.mp4")),
              held == QLatin1String("cam0_1.mp4") ? QByteArray("old") : before.value(QStringLiteral("cam0_1.ts")));
     // The held segment stays, whole; the others went behind the complete join.
     for (int i = 0; i < 3; ++i) {
@@ -469,8 +469,8 @@ void TestDirectoryRun::fullyAutomaticTickedDuringRun()
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
 
     QCOMPARE(answerer.seen.size(), 1);
-    QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")), QByteArray(188, 'G'));
-    QCOMPARE(readFile(card + QStringLiteral("/cam0_2.mp4")), QByteArray(188, 'G'));
+    QCOMPARE(copiedIntoMp4(card + QStringLiteral("/cam0_1.mp4")), QByteArray(188, 'G'));
+    QCOMPARE(copiedIntoMp4(card + QStringLiteral("/cam0_2.mp4")), QByteArray(188, 'G'));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
 }
 
@@ -710,7 +710,7 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
 
         QVERIFY(writeFile(goFile, ""));
         QTRY_COMPARE(statusOf(first), QStringLiteral("Successful!"));
-        QCOMPARE(readFile(card + QStringLiteral("/cam0_1.mp4")), source);
+        QCOMPARE(copiedIntoMp4(card + QStringLiteral("/cam0_1.mp4")), source);
 
         // Once the first run has its verdict, the folder is free again.
         ModalBoxAnswerer answerer({QMessageBox::Yes});
@@ -970,14 +970,15 @@ void TestDirectoryRun::folderGoneDuringConversion()
         + (moment == QLatin1String("converting, nothing written") ? pause + QStringLiteral("copy\n")
                                                                    : QStringLiteral("copy\n"))
         + (moment == QLatin1String("converting, all written") ? pause : QString());
-    // Moved by the probe itself: it holds the window's thread until it ends.
+    // Moved by the probe of the source, which comes with the check of the MP4 and
+    // holds the window's thread until it ends.
     const QString checkMove = moment == QLatin1String("checking")
         ? QStringLiteral("touch %1\nmove %2 >> %3\nexit 1\n").arg(ready, card, moved)
         : QString();
-    useStandIn(QStringLiteral("on probe *.partial\n") + checkMove
-               + QStringLiteral("stderr   Duration: 00:01:40.00, start: 0.000000, bitrate: 8 kb/s\nexit 1\n"
-                                "on probe\n"
-                                "stderr   Duration: 00:01:40.00, start: 1.400000, bitrate: 8 kb/s\nexit 1\n"
+    useStandIn(QStringLiteral("mp4-duration 00:01:40.00\n"
+                              "on probe\n")
+               + checkMove
+               + QStringLiteral("stderr   Duration: 00:01:40.00, start: 1.400000, bitrate: 8 kb/s\nexit 1\n"
                                 "on convert\n")
                + convert);
 

@@ -165,14 +165,14 @@ void TestReadFaults::unreadableTableStartFailsOneFile()
 
 // The sound is left out when a flight_cam WAV lies beside the video, and the
 // MP4 is judged against the source's bytes less the sound's: that count reads the
-// whole source, and here the card fails under it once the tool is done.
+// whole source beside the tool, and here the card fails under it once the tool has started.
 void TestReadFaults::sourceUnreadableForItsByteCount()
 {
     QVERIFY(makeTransportStream(path("cam0_12.ts"), 10.0));
     QVERIFY(writeFile(path("flight_cam_1.wav"), "RIFF"));
     std::unique_ptr<ReadFault> fault;
-    const TraceWatch toolDone([&](const QString &line) {
-        if (line.contains(QStringLiteral("MainWindow::completedVideoConversion()")))
+    const TraceWatch toolStarted([&](const QString &line) {
+        if (line.contains(QStringLiteral("MainWindow::newVideoConversion()")))
             fault = std::make_unique<ReadFault>(QStringLiteral("cam0_12.ts"), 50000, false);
     });
 

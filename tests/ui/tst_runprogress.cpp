@@ -195,7 +195,8 @@ void TestRunProgress::makeSlowedCard()
     QVERIFY(wavMaker.waitForFinished(60000));
     QCOMPARE(wavMaker.exitCode(), 0);
     // Each video conversion writes its output in eight steps, so its share can be followed.
-    QString script = QStringLiteral("on probe\n"
+    QString script = QStringLiteral("mp4-duration 00:00:03.00\n"
+                                    "on probe\n"
                                     "stderr Duration: 00:00:03.00, start: 0.000000, bitrate: 8 kb/s\n"
                                     "exit 1\n"
                                     "on convert *.raw\n"

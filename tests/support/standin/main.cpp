@@ -21,6 +21,9 @@
 //   append-pid PATH | append-args PATH   one line each
 //   copy [BYTES | PERCENT%]       the -i file, or its first BYTES or PERCENT, to the last argument
 //   copy-from PATH                PATH to the last argument
+//   mp4-duration HH:MM:SS.FF|N/A  from then on, a copy into an MP4 ("-f mp4") wraps what it
+//                                 copies into an MP4 whose index claims this playing time
+//                                 and holds the bytes as one picture; N/A claims none
 //   grow-input BYTES              append the input's first BYTES to itself
 //   remove-input
 //   move PATH >> NEWPATH          rename PATH (a folder too), as a user moving it does
@@ -139,6 +142,69 @@ void sleepSeconds(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+std::string bigEndian(unsigned long long value, int bytes)
+{
+    std::string out;
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+    return out;
+}
+
+std::string box(const std::string &type, const std::string &body)
+{
+    return bigEndian(body.size() + 8, 4) + type + body;
+}
+
+std::string fullBox(const std::string &type, const std::string &body)
+{
+    return box(type, std::string(4, '\0') + body);
+}
+
+// An MP4 of one video track whose one sample is content, claiming durationMs.
+std::string wrappedInMp4(const std::string &content, unsigned long long durationMs)
+{
+    const std::string ftyp = box("ftyp", std::string("isom") + bigEndian(512, 4) + "isomiso2mp41");
+    const std::string mdatHeader = bigEndian(content.size() + 8, 4) + "mdat";
+    const unsigned long long dataStart = ftyp.size() + mdatHeader.size();
+    const bool any = !content.empty();
+    const std::string times = bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(1000, 4) + bigEndian(durationMs, 4);
+    const std::string stbl = box(
+        "stbl",
+        fullBox("stsd", bigEndian(0, 4)) + fullBox("stts", bigEndian(0, 4))
+            + fullBox("stsc", any ? bigEndian(1, 4) + bigEndian(1, 4) + bigEndian(1, 4) + bigEndian(1, 4)
+                                  : bigEndian(0, 4))
+            + fullBox("stsz", bigEndian(0, 4) + bigEndian(any ? 1 : 0, 4) + (any ? bigEndian(content.size(), 4) : ""))
+            + fullBox("stco", any ? bigEndian(1, 4) + bigEndian(dataStart, 4) : bigEndian(0, 4)));
+    const std::string mdia = box("mdia", fullBox("mdhd", times + bigEndian(0, 4))
+                                             + fullBox("hdlr", bigEndian(0, 4) + "vide" + std::string(12, '\0') + '\0')
+                                             + box("minf", stbl));
+    const std::string moov = box("moov", fullBox("mvhd", times + std::string(80, '\0')) + box("trak", mdia));
+    return ftyp + mdatHeader + content + moov;
+}
+
+// "HH:MM:SS.FF" in milliseconds; 0 for anything else, such as "N/A".
+unsigned long long durationMs(const std::string &text)
+{
+    unsigned hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(text.c_str(), "%u:%u:%lf", &hours, &minutes, &seconds) != 3)
+        return 0;
+    return (unsigned long long)((hours * 3600.0 + minutes * 60.0 + seconds) * 1000.0 + 0.5);
+}
+
+bool writesMp4(const Arguments &arguments)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-f" && arguments[i + 1] == "mp4")
+            return true;
+    }
+    return false;
+}
+
+// Set by mp4-duration: what a copy into an MP4 claims, when it wraps at all.
+bool wrapMp4 = false;
+unsigned long long wrappedDurationMs = 0;
+
 // Runs one command; false when it ends the program (exitCode is set then).
 bool run(const std::string &command, const std::string &operand, const Arguments &arguments, int &exitCode)
 {
@@ -184,7 +250,12 @@ bool run(const std::string &command, const std::string &operand, const Arguments
                 : size_t(std::atoll(operand.c_str()));
             content.resize(std::min(content.size(), wanted));
         }
+        if (wrapMp4 && writesMp4(arguments))
+            content = wrappedInMp4(content, wrappedDurationMs);
         writeWhole(pathOf(output), content, std::ios::trunc);
+    } else if (command == "mp4-duration") {
+        wrapMp4 = true;
+        wrappedDurationMs = durationMs(operand);
     } else if (command == "grow-input") {
         const std::string content = readWhole(pathOf(input));
         writeWhole(pathOf(input), content.substr(0, size_t(std::atoll(operand.c_str()))), std::ios::app);
