@@ -111,6 +111,15 @@ double keptSourceSeconds(double probedSeconds, double keptSeconds)
     return std::min(probedSeconds, keptSeconds);
 }
 
+double secondsAsTheToolPrints(double seconds)
+{
+    if (seconds <= 0)
+        return seconds;
+    // The tool keeps microseconds and prints them rounded to hundredths.
+    const qint64 microseconds = qint64(std::llround(seconds * 1e6));
+    return double((microseconds + 5000) / 10000) / 100.0;
+}
+
 double parseDuration(const QString &toolOutput)
 {
     // Only a line that starts with the label is the tool's own: text from inside

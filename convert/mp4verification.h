@@ -60,6 +60,10 @@ double keptSourceSeconds(double probedSeconds, double keptSeconds);
 double probeDuration(const QString &path, const ProbeLimits &limits = ProbeLimits(),
                      const StopGuard *stop = nullptr);
 
+// A playing time as the tool prints it in its "Duration:" line: in hundredths of a
+// second, rounded, so that a verdict and its note read as the tool's probe would.
+double secondsAsTheToolPrints(double seconds);
+
 // Seconds from the tool's "Duration:" line, or -1 when there is none (N/A included).
 double parseDuration(const QString &toolOutput);
 

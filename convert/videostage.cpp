@@ -159,7 +159,7 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
         readByConversion ? *readByConversion : probeDuration(sourcePath, ProbeLimits(), &stopGuard);
     const double sourceSeconds = keptSourceSeconds(wholeSourceSeconds, kept.seconds);
     // The MP4's own index, read before the tool's next start, says what it holds.
-    const double outputSeconds = copy.mp4.readable ? copy.mp4.seconds : -1;
+    const double outputSeconds = copy.mp4.readable ? secondsAsTheToolPrints(copy.mp4.seconds) : -1;
     // A scan or a probe cut short by the stop, or by the folder going, says nothing about the MP4.
     if (stopGuard.isStopping() || outputLostWithFolder(fileName, partialPath))
         return false;

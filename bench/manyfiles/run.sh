@@ -3,9 +3,10 @@
 # conversions in a shell loop: the same argument vectors, one after another,
 # with no probes and no checks. Both start from a fresh copy of the card, in
 # alternating rounds. Reports the median of the per-round ratios window/loop
-# (goal <= 2.0) and the window's tool starts per recording (goal 2), counted in
-# one more, untimed run through a stand-in that notes each start and then runs
-# the real tool.
+# (goal <= 1.15) and the window's tool starts per recording (goal exactly 1:
+# the conversion; the MP4 is judged from its own index and the source's census),
+# counted in one more, untimed run through a stand-in that notes each start and
+# then runs the real tool. Exits 1 when a goal is missed.
 #
 # usage: bench/manyfiles/run.sh PATH/TO/bench_bigcard [SCRATCH_PARENT] [ROUNDS]
 # bench_bigcard runs the window over one folder; build it with
@@ -92,7 +93,20 @@ window_us=$(median_of window)
 loop_us=$(median_of loop)
 ratio=$(round_ratio window loop)
 echo "$recordings recordings of 3 s, $rounds rounds, warm page cache"
+echo "round ratios window/loop:" $(awk '$1 == "window" { w[++nw] = $2 } $1 == "loop" { l[++nl] = $2 }
+    END { for (i = 1; i <= nw; i++) printf "%.3f ", w[i] / l[i] }' "$scratch/results")
 echo "median window $window_us us, median loop $loop_us us," \
-    "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 2.0)"
+    "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 1.15)"
 echo "tool starts: $starts for $recordings recordings," \
-    "$(awk -v s="$starts" -v n="$recordings" 'BEGIN { printf "%.2f", s / n }') per recording (goal 2)"
+    "$(awk -v s="$starts" -v n="$recordings" 'BEGIN { printf "%.2f", s / n }') per recording (goal 1)"
+missed=0
+if ! awk -v r="$ratio" 'BEGIN { exit !(r <= 1.15) }'; then
+    echo "missed: the median ratio $(printf %.3f "$ratio") is over 1.15" >&2
+    missed=1
+fi
+# Fewer starts than recordings means the stand-in was passed by, which counts nothing.
+if [ "$starts" -ne "$recordings" ]; then
+    echo "missed: $starts tool starts for $recordings recordings, not one each" >&2
+    missed=1
+fi
+exit "$missed"
