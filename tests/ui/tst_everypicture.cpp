@@ -1,6 +1,7 @@
 // Every picture of a recording in its MP4, checked through the real window: a
 // conversion that the tool gave up on is converted again without the corrupt
 // packets, and an MP4 that lacks pictures never takes its final name.
+#include "convert/packetcensus.h"
 #include "recordingrecipes.h"
 #include "runfixture.h"
 #include "support/mediafixtures.h"
@@ -54,6 +55,8 @@ private slots:
     void damagedSource();
     void toolThatDropsPictures_data();
     void toolThatDropsPictures();
+    void copyThatLegitimatelyDiffers_data();
+    void copyThatLegitimatelyDiffers();
 
 private:
     QString stockPath(const QString &name) const { return stock->filePath(name); }
@@ -198,6 +201,52 @@ void TestEveryPicture::toolThatDropsPictures()
     QVERIFY2(log.contains(line), qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QVERIFY(!QFile::exists(card + QStringLiteral("/cam0_2.mp4")));
+}
+
+void TestEveryPicture::copyThatLegitimatelyDiffers_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    // Starts inside a group of pictures: the copy begins at its first key picture.
+    QTest::newRow("first segments reaped on the unit") << "reaped";
+    QTest::newRow("timestamps that restart") << "restart";
+    QTest::newRow("sound that runs past the picture") << "outlasting";
+}
+
+// What a stream copy may rightly leave out is allowed, and nothing else: the MP4
+// holds every picture from the first key picture on.
+void TestEveryPicture::copyThatLegitimatelyDiffers()
+{
+    QFETCH(QString, kind);
+    scratch.emplace(QStringLiteral("card"));
+    QVERIFY(scratch->isValid());
+    const QString card = scratch->card();
+    const QString source = card + QStringLiteral("/cam0_3.ts");
+    if (kind == QLatin1String("reaped")) {
+        const QString whole = scratch->filePath(QStringLiteral("whole.ts"));
+        QVERIFY(makeTransportStream(whole, 6));
+        const QByteArray bytes = readFile(whole);
+        QVERIFY(writeFile(source, bytes.mid(bytes.size() / 188 * 37 / 100 * 188)));
+    } else if (kind == QLatin1String("restart")) {
+        const QString first = scratch->filePath(QStringLiteral("first.ts"));
+        QVERIFY(makeTransportStream(first, 2));
+        QVERIFY(writeFile(source, readFile(first) + readFile(first)));
+    } else {
+        QVERIFY(runFfmpeg(recording(movingPicture(h264Picture, 1) + tone(), 2, keptPicture() + aac(), source)));
+    }
+    const FileCensus census = censusOfFile(source);
+    QVERIFY(census.complete);
+    const PidTally &pictures = census.census.tally(0x100);
+    QCOMPARE(pictures.unitsBeforeKey > 0, kind == QLatin1String("reaped"));
+
+    MainWindow window;
+    window.show();
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window);
+
+    QVERIFY2(!log.contains(QStringLiteral("Failed")), qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(qint64(videoPacketCount(card + QStringLiteral("/cam0_3.mp4"))), pictures.units - pictures.unitsBeforeKey);
 }
 
 QTEST_MAIN(TestEveryPicture)
