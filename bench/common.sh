@@ -47,6 +47,12 @@ round_ratio() {
         END { for (i = 1; i <= na; i++) print (y[i] > 0) ? x[i] / y[i] : 1 }' "$scratch/results" | median
 }
 
+# each_round_ratio A B [FIELD]: A / B of every round, in round order, for the report
+each_round_ratio() {
+    awk -v a="$1" -v b="$2" -v field="${3:-2}" '$1 == a { x[++na] = $field } $1 == b { y[++nb] = $field }
+        END { for (i = 1; i <= na; i++) printf "%.3f\n", (y[i] > 0) ? x[i] / y[i] : 1 }' "$scratch/results"
+}
+
 # The window against a plain shell loop doing the same work: the sourcing script
 # sets card and work, and defines run_window and run_loop, each of which appends
 # "NAME MICROSECONDS" lines to $scratch/results.

@@ -46,6 +46,7 @@ struct CopyCheck
 {
     Mp4Index mp4;
     PictureCount pictures;
+    SoundCount sound;
     bool corruptDropped = false; // converted again with the source's corrupt packets dropped
     QString givenUpBecause;      // what the tool said when it gave up the first time
 };

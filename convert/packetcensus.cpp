@@ -45,6 +45,8 @@ void PacketCensus::count(const uchar *packet)
     tally.bytes += packetSize;
     if (pid == nullPid)
         return;
+    if (!tablesRead)
+        readTables(packet);
     PidState &state = states[size_t(pid)];
     const bool inError = packet[1] & 0x80;
     const bool unitStart = packet[1] & 0x40;
@@ -63,26 +65,66 @@ void PacketCensus::count(const uchar *packet)
     const bool gap = last >= 0 && !discontinuity && continuity != expected && !(hasPayload && continuity == last);
     if ((gap || inError) && state.unitOpen)
         state.unitDamaged = true;
-    if (!hasPayload || !unitStart)
+    if (gap)
+        state.frames.resync();
+    if (!hasPayload)
         return;
-    // As in the tool's demuxer, a loss or an error flag found on a unit's first
-    // packet is charged to the unit that it ends.
-    closeUnit(pid);
-    state.unitOpen = true;
-    ++tally.units;
-    if (randomAccess)
-        tally.keySeen = true;
-    else if (!tally.keySeen)
-        ++tally.unitsBeforeKey;
+    if (unitStart) {
+        // As in the tool's demuxer, a loss or an error flag found on a unit's first
+        // packet is charged to the unit that it ends.
+        closeUnit(pid);
+        state.unitOpen = true;
+        ++tally.units;
+        if (randomAccess)
+            tally.keySeen = true;
+        else if (!tally.keySeen)
+            ++tally.unitsBeforeKey;
+    }
+    if (state.unitOpen && tally.framed)
+        countFrames(packet, unitStart, state, tally);
+}
+
+void PacketCensus::readTables(const uchar *packet)
+{
+    if (!tables.read(packet))
+        return;
+    tablesRead = true;
+    for (const ProgramStream &stream : tables.streams()) {
+        const AudioFrameCounter::Kind kind = AudioFrameCounter::kindOf(stream.streamType);
+        if (kind == AudioFrameCounter::Kind::None || stream.pid < 0 || stream.pid >= pidCount)
+            continue;
+        states[size_t(stream.pid)].frames = AudioFrameCounter(kind);
+        tallies[size_t(stream.pid)].framed = true;
+    }
+}
+
+void PacketCensus::countFrames(const uchar *packet, bool unitStart, PidState &state, PidTally &tally)
+{
+    int payload = 4;
+    if (packet[3] & 0x20)
+        payload += 1 + packet[4];
+    // A unit begins with its PES header, which is no part of the stream.
+    if (unitStart && payload + 9 <= packetSize && packet[payload] == 0 && packet[payload + 1] == 0
+        && packet[payload + 2] == 1)
+        payload += 9 + packet[payload + 8];
+    if (payload >= packetSize)
+        return;
+    const qint64 frames = state.frames.feed(packet + payload, packetSize - payload);
+    tally.frames += frames;
+    state.unitFrames += frames;
 }
 
 void PacketCensus::closeUnit(int pid)
 {
     PidState &state = states[size_t(pid)];
-    if (state.unitOpen && state.unitDamaged)
-        ++tallies[size_t(pid)].damagedUnits;
+    PidTally &tally = tallies[size_t(pid)];
+    if (state.unitOpen && state.unitDamaged) {
+        ++tally.damagedUnits;
+        tally.damagedFrames += state.unitFrames;
+    }
     state.unitOpen = false;
     state.unitDamaged = false;
+    state.unitFrames = 0;
 }
 
 void PacketCensus::finish()

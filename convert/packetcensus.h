@@ -1,5 +1,8 @@
 #pragma once
 
+#include "convert/audioframecounter.h"
+#include "convert/transportstreampackets.h"
+
 #include <QSet>
 #include <QString>
 
@@ -15,11 +18,16 @@ struct PidTally
     qint64 unitsBeforeKey = 0; // units before the first one marked a random access point
     qint64 damagedUnits = 0;   // units with a packet lost (a continuity gap) or flagged in error
     bool keySeen = false;
+    // For sound whose frames are counted (MPEG audio, ADTS AAC), by the program map table:
+    bool framed = false;
+    qint64 frames = 0;        // whose header begins in a unit
+    qint64 damagedFrames = 0; // those of damaged units
 };
 
 // Counts every PID's packets, payload units and damaged units in one pass, as
 // the conversion tool's demuxer would see them: a unit in progress when a packet
 // of its PID goes missing is damaged, as is one with a packet its sender flagged.
+// The frames of sound are counted too, once the program map table has named its kind.
 class PacketCensus
 {
 public:
@@ -42,13 +50,19 @@ private:
         int lastContinuity = -1;
         bool unitOpen = false;
         bool unitDamaged = false;
+        AudioFrameCounter frames;
+        qint64 unitFrames = 0;
     };
 
     void count(const uchar *packet);
+    void readTables(const uchar *packet);
+    void countFrames(const uchar *packet, bool unitStart, PidState &state, PidTally &tally);
     void closeUnit(int pid);
 
     std::vector<PidTally> tallies;
     std::vector<PidState> states;
+    ProgramMapReader tables;
+    bool tablesRead = false;
 };
 
 // The census of a whole file, read in pieces. Not complete when it cannot be

@@ -37,6 +37,29 @@ QString missingPicturesText(const PictureCount &count, qint64 mp4Pictures, bool 
 // cannot pass and leave only the MP4's start.
 bool endedShortOfSource(const PictureCount &count, qint64 mp4Pictures, double sourceSeconds, double mp4Seconds);
 
+// Sound frame for frame: what the source's kept sound streams carry, where every
+// one of them is of a kind whose frames are counted.
+struct SoundCount
+{
+    bool known = false;
+    qint64 inSource = 0; // frames
+    qint64 damaged = 0;  // frames in units with a packet lost or flagged in error
+};
+
+// The PIDs of the sound streams the tool listed, less those left out of the MP4;
+// none when all sound was left out.
+QSet<int> keptSoundPids(const QList<ListedStream> &listed, const QList<ListedStream> &leftOut, bool soundLeftOut);
+
+SoundCount soundCount(const PacketCensus &census, const QSet<int> &soundPids);
+
+// A parser may take a frame to find its footing at a stream's start, and drop one
+// cut off at its end.
+constexpr qint64 soundFrameSlack = 2;
+
+// "the mp4 holds 126 of the source's 140 sound frames" when it holds fewer than
+// it may; empty when it holds them all or nothing is known.
+QString missingSoundText(const SoundCount &count, qint64 mp4Frames, bool corruptDropped);
+
 // The note on a conversion that was run again with corrupt packets dropped.
-QString corruptDroppedNote(const QString &fileName, const QString &toolReason, const PictureCount &count,
-                           qint64 mp4Pictures);
+QString corruptDroppedNote(const QString &fileName, const QString &toolReason, const PictureCount &pictures,
+                           qint64 mp4Pictures, const SoundCount &sound, qint64 mp4Frames);

@@ -74,45 +74,50 @@ qint64 fileBytesOfPids(const QString &path, const QSet<int> &pids, QString *read
     return counted.complete ? counted.census.bytesOf(pids) : -1;
 }
 
+bool ProgramMapReader::read(const uchar *packet)
+{
+    if (complete)
+        return true;
+    const int pid = pidOf(packet);
+    if (pid != patPid && pid != mapPid)
+        return false;
+    const uchar *const section = sectionStart(packet);
+    if (!section)
+        return false;
+    const uchar *const packetEnd = packet + packetSize;
+    const int sectionLength = ((section[1] & 0x0F) << 8) | section[2];
+    // Tables longer than one packet are not followed; recorders' tables are short.
+    const uchar *const sectionEnd = section + 3 + sectionLength - 4; // CRC dropped
+    if (sectionEnd > packetEnd || sectionLength < 9)
+        return false;
+    if (pid == patPid && section[0] == 0x00) {
+        for (const uchar *entry = section + 8; entry + 4 <= sectionEnd; entry += 4) {
+            const int programNumber = (entry[0] << 8) | entry[1];
+            if (programNumber != 0) {
+                mapPid = ((entry[2] & 0x1F) << 8) | entry[3];
+                break;
+            }
+        }
+        return false;
+    }
+    if (pid != mapPid || section[0] != 0x02 || sectionLength < 13)
+        return false;
+    const int programInfoLength = ((section[10] & 0x0F) << 8) | section[11];
+    const uchar *entry = section + 12 + programInfoLength;
+    while (entry + 5 <= sectionEnd) {
+        found << ProgramStream{((entry[1] & 0x1F) << 8) | entry[2], entry[0]};
+        entry += 5 + (((entry[3] & 0x0F) << 8) | entry[4]);
+    }
+    complete = true;
+    return true;
+}
+
 QList<ProgramStream> programStreams(const QByteArray &data)
 {
-    const auto *const bytes = reinterpret_cast<const uchar *>(data.constData());
-    int mapPid = -1;
-    QList<ProgramStream> streams;
-    forEachPacket(bytes, data.size(), [&](const uchar *packet) {
-        const int pid = pidOf(packet);
-        if (pid != patPid && pid != mapPid)
-            return false;
-        const uchar *const section = sectionStart(packet);
-        if (!section)
-            return false;
-        const uchar *const packetEnd = packet + packetSize;
-        const int sectionLength = ((section[1] & 0x0F) << 8) | section[2];
-        // Tables longer than one packet are not followed; recorders' tables are short.
-        const uchar *const sectionEnd = section + 3 + sectionLength - 4; // CRC dropped
-        if (sectionEnd > packetEnd || sectionLength < 9)
-            return false;
-        if (pid == patPid && section[0] == 0x00) {
-            for (const uchar *entry = section + 8; entry + 4 <= sectionEnd; entry += 4) {
-                const int programNumber = (entry[0] << 8) | entry[1];
-                if (programNumber != 0) {
-                    mapPid = ((entry[2] & 0x1F) << 8) | entry[3];
-                    break;
-                }
-            }
-            return false;
-        }
-        if (pid != mapPid || section[0] != 0x02 || sectionLength < 13)
-            return false;
-        const int programInfoLength = ((section[10] & 0x0F) << 8) | section[11];
-        const uchar *entry = section + 12 + programInfoLength;
-        while (entry + 5 <= sectionEnd) {
-            streams << ProgramStream{((entry[1] & 0x1F) << 8) | entry[2], entry[0]};
-            entry += 5 + (((entry[3] & 0x0F) << 8) | entry[4]);
-        }
-        return true;
-    });
-    return streams;
+    ProgramMapReader reader;
+    forEachPacket(reinterpret_cast<const uchar *>(data.constData()), data.size(),
+                  [&reader](const uchar *packet) { return reader.read(packet); });
+    return reader.streams();
 }
 
 bool hasOnlyHevcVideo(const QString &path, QString *readFailure)

@@ -30,6 +30,21 @@ struct ProgramStream
     }
 };
 
+// Reads the first program's elementary streams from the first program map table
+// that follows a program association table, one packet at a time.
+class ProgramMapReader
+{
+public:
+    // True once the streams are known; later packets are not looked at.
+    bool read(const uchar *packet);
+    const QList<ProgramStream> &streams() const { return found; }
+
+private:
+    int mapPid = -1;
+    bool complete = false;
+    QList<ProgramStream> found;
+};
+
 // The elementary streams of the first program, from the first program map table
 // in data; empty when there is none.
 QList<ProgramStream> programStreams(const QByteArray &data);

@@ -105,16 +105,20 @@ void MainWindow::completedVideoConversion(int count)
         ? runState.sourceCensus->result()
         : noCensus;
     const Mp4Index mp4 = readMp4Index(partialPath);
-    const PictureCount pictures = census.complete
-        ? pictureCount(census.census, keptVideoPids(listedInputStreams(videoLauncher.endedJobOutput()),
-                                                    runState.videoStreamsLeftOut.value(count)))
-        : PictureCount();
+    const QList<ListedStream> listed = listedInputStreams(videoLauncher.endedJobOutput());
+    const QList<ListedStream> leftOut = runState.videoStreamsLeftOut.value(count);
+    const bool soundLeftOut = runState.videoJobs.at(count).arguments.contains(QStringLiteral("-an"));
+    const PictureCount pictures =
+        census.complete ? pictureCount(census.census, keptVideoPids(listed, leftOut)) : PictureCount();
+    const SoundCount sound =
+        census.complete ? soundCount(census.census, keptSoundPids(listed, leftOut, soundLeftOut)) : SoundCount();
     const bool corruptDropped = runState.corruptPacketsDropped.contains(count);
     // A tool that gave up at a corrupt packet left only the start of a source that goes on.
     if (videoLauncher.endedJobExitedNonZero() && !corruptDropped && !stopGuard.isStopping()
-        && endedShortOfSource(pictures, mp4.samples("vide"),
-                              conversionInputDuration(videoLauncher.endedJobOutput()).value_or(-1),
-                              mp4.readable ? mp4.seconds : -1)) {
+        && (endedShortOfSource(pictures, mp4.samples("vide"),
+                               conversionInputDuration(videoLauncher.endedJobOutput()).value_or(-1),
+                               mp4.readable ? mp4.seconds : -1)
+            || !missingSoundText(sound, mp4.samples("soun"), false).isEmpty())) {
         Job again = runState.videoJobs.at(count);
         again.arguments = withCorruptPacketsDropped(again.arguments);
         discardPartial(partialPath);
@@ -139,7 +143,7 @@ void MainWindow::completedVideoConversion(int count)
     const bool accepted = verifyConversion(name, sourcePath, partialPath, kept,
                                            reason.isEmpty() ? givenUpBecause : reason,
                                            videoLauncher.endedJobOutput(),
-                                           CopyCheck{mp4, pictures, corruptDropped, givenUpBecause});
+                                           CopyCheck{mp4, pictures, sound, corruptDropped, givenUpBecause});
     if (!accepted) {
         discardPartial(partialPath);
         return;
@@ -173,12 +177,14 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
     }
     const qint64 mp4Pictures = copy.mp4.samples("vide");
     const QString missing = missingPicturesText(copy.pictures, mp4Pictures, copy.corruptDropped);
-    if (!missing.isEmpty()) {
-        runState.failures.fileFailed(fileName, failureReason, missing);
+    const QString missingSound = missingSoundText(copy.sound, copy.mp4.samples("soun"), copy.corruptDropped);
+    if (!missing.isEmpty() || !missingSound.isEmpty()) {
+        runState.failures.fileFailed(fileName, failureReason, missing.isEmpty() ? missingSound : missing);
         return false;
     }
     if (copy.corruptDropped) {
-        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, mp4Pictures));
+        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, mp4Pictures, copy.sound,
+                                     copy.mp4.samples("soun")));
         return true;
     }
     if (verdict == ConversionVerdict::Short) {

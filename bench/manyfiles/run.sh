@@ -93,8 +93,7 @@ window_us=$(median_of window)
 loop_us=$(median_of loop)
 ratio=$(round_ratio window loop)
 echo "$recordings recordings of 3 s, $rounds rounds, warm page cache"
-echo "round ratios window/loop:" $(awk '$1 == "window" { w[++nw] = $2 } $1 == "loop" { l[++nl] = $2 }
-    END { for (i = 1; i <= nw; i++) printf "%.3f ", w[i] / l[i] }' "$scratch/results")
+echo "round ratios window/loop:" $(each_round_ratio window loop)
 echo "median window $window_us us, median loop $loop_us us," \
     "median of round ratios window/loop $(printf %.3f "$ratio") (goal <= 1.15)"
 echo "tool starts: $starts for $recordings recordings," \

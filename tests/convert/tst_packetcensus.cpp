@@ -147,7 +147,12 @@ void TestPacketCensus::realRecording()
     QCOMPARE(pictures.units, qint64(videoPacketCount(path)));
     QCOMPARE(pictures.unitsBeforeKey, qint64(0));
     QCOMPARE(pictures.damagedUnits > 0, lostShare > 0);
-    QVERIFY(read.census.tally(0x101).units > 0);
+    const PidTally &sound = read.census.tally(0x101);
+    QVERIFY(sound.framed);
+    QVERIFY(!pictures.framed);
+    // Several frames of sound to a unit, each one packet of the tool's.
+    QVERIFY2(sound.frames > sound.units, qPrintable(QString::number(sound.frames)));
+    QCOMPARE(sound.frames, qint64(soundPacketCount(path)));
 }
 
 QTEST_GUILESS_MAIN(TestPacketCensus)

@@ -13,6 +13,9 @@ private slots:
     void missingPictures();
     void endedShortOfSource_data();
     void endedShortOfSource();
+    void keptSoundPidsLeaveOutWhatTheMp4DoesNotHold();
+    void missingSound_data();
+    void missingSound();
 };
 
 void TestPictureCheck::keptVideoPidsLeaveOutWhatTheMp4DoesNotHold()
@@ -97,6 +100,47 @@ void TestPictureCheck::endedShortOfSource()
     const PictureCount count{known, known ? 75 : 0, 0, 0};
 
     QCOMPARE(::endedShortOfSource(count, inMp4, sourceSeconds, mp4Seconds), shortOf);
+}
+
+void TestPictureCheck::keptSoundPidsLeaveOutWhatTheMp4DoesNotHold()
+{
+    const ListedStream video{0, 0x100, "Video", "h264"};
+    const ListedStream sound{1, 0x101, "Audio", "aac"};
+    const ListedStream refused{2, 0x102, "Audio", "s302m"};
+
+    QCOMPARE(keptSoundPids({video, sound, refused}, {refused}, false), QSet<int>{0x101});
+    QCOMPARE(keptSoundPids({video, sound, refused}, {}, true), QSet<int>());
+}
+
+void TestPictureCheck::missingSound_data()
+{
+    QTest::addColumn<qint64>("inSource");
+    QTest::addColumn<qint64>("damaged");
+    QTest::addColumn<qint64>("inMp4");
+    QTest::addColumn<bool>("corruptDropped");
+    QTest::addColumn<QString>("text");
+
+    const QString none;
+    QTest::newRow("all there") << qint64(140) << qint64(0) << qint64(140) << false << none;
+    QTest::newRow("a frame at each end") << qint64(140) << qint64(0) << qint64(138) << false << none;
+    QTest::newRow("one in ten dropped") << qint64(140) << qint64(0) << qint64(126) << false
+                                        << "the mp4 holds 126 of the source's 140 sound frames";
+    QTest::newRow("damaged ones dropped when asked") << qint64(140) << qint64(6) << qint64(134) << true << none;
+    QTest::newRow("damaged ones are no excuse otherwise") << qint64(140) << qint64(6) << qint64(134) << false
+                                                          << "the mp4 holds 134 of the source's 140 sound frames";
+}
+
+void TestPictureCheck::missingSound()
+{
+    QFETCH(qint64, inSource);
+    QFETCH(qint64, damaged);
+    QFETCH(qint64, inMp4);
+    QFETCH(bool, corruptDropped);
+    QFETCH(QString, text);
+
+    QCOMPARE(missingSoundText(SoundCount{true, inSource, damaged}, inMp4, corruptDropped), text);
+    // A kind of sound whose frames are not counted is not judged.
+    QCOMPARE(missingSoundText(SoundCount(), inMp4, corruptDropped), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPictureCheck)

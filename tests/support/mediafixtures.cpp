@@ -351,12 +351,14 @@ bool garbleTransportPackets(const QString &path, int pid, double fromShare, int 
     return damageTransportPackets(path, pid, fromShare, count, Damage::Garble);
 }
 
-int videoPacketCount(const QString &path)
+namespace {
+
+int packetCount(const QString &path, const QString &stream)
 {
     QByteArray count;
     if (!runTool(QStringLiteral("ffprobe"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                  QStringLiteral("v:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                  stream, QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
                   QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
                  &count))
         return -1;
@@ -364,6 +366,18 @@ int videoPacketCount(const QString &path)
     bool ok = false;
     const int packets = count.trimmed().split('\n').first().split(',').first().trimmed().toInt(&ok);
     return ok ? packets : -1;
+}
+
+} // namespace
+
+int videoPacketCount(const QString &path)
+{
+    return packetCount(path, QStringLiteral("v:0"));
+}
+
+int soundPacketCount(const QString &path)
+{
+    return packetCount(path, QStringLiteral("a:0"));
 }
 
 MediaInfo probeMedia(const QString &path)

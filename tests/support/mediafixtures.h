@@ -53,6 +53,8 @@ bool garbleTransportPackets(const QString &path, int pid, double fromShare, int 
 
 // ffprobe's count of the packets of a file's first video stream; -1 when unreadable.
 int videoPacketCount(const QString &path);
+// The same for its first audio stream.
+int soundPacketCount(const QString &path);
 
 struct MediaInfo
 {

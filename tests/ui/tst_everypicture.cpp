@@ -96,6 +96,8 @@ void TestEveryPicture::initTestCase()
                        stockPath(QStringLiteral("every picture.mp4"))}));
     QVERIFY(runFfmpeg({"-v", "error", "-i", whole, "-map", "0", "-c", "copy", "-bsf:v", "noise=dropamount=10",
                        "-f", "mp4", stockPath(QStringLiteral("one in ten dropped.mp4"))}));
+    QVERIFY(runFfmpeg({"-v", "error", "-i", whole, "-map", "0", "-c", "copy", "-bsf:a", "noise=dropamount=10",
+                       "-f", "mp4", stockPath(QStringLiteral("sound dropped.mp4"))}));
     QVERIFY(runFfmpeg({"-v", "error", "-i", whole, "-map", "0", "-c", "copy", "-frames:v",
                        QString::number(sourcePictures - 1), "-f", "mp4",
                        stockPath(QStringLiteral("last picture missing.mp4"))}));
@@ -141,10 +143,12 @@ void TestEveryPicture::damagedSource()
         QVERIFY2(log.contains(QStringLiteral("Converting cam0_1.ts to mp4\n"
                                              "NOTE: cam0_1.ts - ffmpeg gave up part-way (ffmpeg: ")),
                  qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("), so it was converted again with its corrupt packets dropped; "
-                                             "the mp4 holds all of the source's 75 pictures - check the mp4 "
-                                             "before deleting anything.\n")),
-                 qPrintable(log));
+        const QString partialNote = QStringLiteral("), so it was converted again with its corrupt packets dropped; "
+                                                   "the mp4 holds all of the source's 75 pictures, and %1 of its %2 "
+                                                   "sound frames - check the mp4 before deleting anything.\n")
+                                        .arg(soundPacketCount(mp4))
+                                        .arg(censusOfFile(card + QStringLiteral("/cam0_1.ts")).census.tally(soundPid).frames);
+        QVERIFY2(log.contains(partialNote), qPrintable(log + partialNote));
         QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
         QCOMPARE(videoPacketCount(mp4), sourcePictures);
         return;
@@ -164,6 +168,7 @@ void TestEveryPicture::toolThatDropsPictures_data()
     QTest::addColumn<bool>("whole");
 
     QTest::newRow("one picture in ten dropped") << "one in ten dropped" << false;
+    QTest::newRow("one sound frame in ten dropped") << "sound dropped" << false;
     // Its playing time and its bytes are as good as whole.
     QTest::newRow("the last picture missing") << "last picture missing" << false;
     QTest::newRow("every picture there") << "every picture" << true;
@@ -195,9 +200,12 @@ void TestEveryPicture::toolThatDropsPictures()
         QCOMPARE(readFile(card + QStringLiteral("/cam0_2.mp4")), readFile(mp4));
         return;
     }
+    const bool soundDropped = handedOver == QLatin1String("sound dropped");
     const QString line = QStringLiteral("Converting cam0_2.ts to mp4\nFailed to convert cam0_2.ts - the mp4 holds %1 "
-                                        "of the source's 75 pictures\n")
-                             .arg(videoPacketCount(mp4));
+                                        "of the source's %2\n")
+                             .arg(soundDropped ? soundPacketCount(mp4) : videoPacketCount(mp4))
+                             .arg(soundDropped ? QStringLiteral("%1 sound frames").arg(soundPacketCount(source))
+                                               : QStringLiteral("75 pictures"));
     QVERIFY2(log.contains(line), qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QVERIFY(!QFile::exists(card + QStringLiteral("/cam0_2.mp4")));
