@@ -342,6 +342,14 @@ qint64 Mp4Index::bytes(const QByteArray &handler) const
     return total;
 }
 
+qint64 Mp4Index::sampleBytes() const
+{
+    qint64 total = 0;
+    for (const Mp4Track &track : tracks)
+        total += track.sampleBytes;
+    return total;
+}
+
 Mp4Index parseMovieBox(const char *data, qint64 size, qint64 fileSize)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(data);

@@ -1,4 +1,5 @@
 #pragma once
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@ struct Mp4Index
     // Samples and their bytes over every track with this handler type.
     qint64 samples(const QByteArray &handler) const;
     qint64 bytes(const QByteArray &handler) const;
+    // The bytes of every track's samples.
+    qint64 sampleBytes() const;
 };
 
 // Pure: reads the moov box at the start of data (its 8- or 16-byte header

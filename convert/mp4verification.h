@@ -1,8 +1,5 @@
 #pragma once
 
-#include "convert/mp4index.h"
-#include "convert/picturecheck.h"
-
 #include <QString>
 
 class StopGuard;
@@ -39,16 +36,6 @@ struct KeptSource
     qint64 bytes = 0;
     double seconds = -1; // the time its kept streams span; -1 when all were kept or it is unknown
     QString readFailure; // why the source could not be read to its end, if so
-};
-
-// What the MP4's own index holds, against what a copy of its source must carry.
-struct CopyCheck
-{
-    Mp4Index mp4;
-    PictureCount pictures;
-    SoundCount sound;
-    bool corruptDropped = false; // converted again with the source's corrupt packets dropped
-    QString givenUpBecause;      // what the tool said when it gave up the first time
 };
 
 // The source's playing time to judge the MP4 by: the time its kept streams span

@@ -4,9 +4,8 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
-#include "convert/mp4index.h"
+#include "convert/copycheck.h"
 #include "convert/mp4verification.h"
-#include "convert/picturecheck.h"
 #include "convert/sourcecensusscan.h"
 #include "convert/sourceduration.h"
 #include "convert/transportstreampackets.h"
@@ -104,21 +103,15 @@ void MainWindow::completedVideoConversion(int count)
     const FileCensus &census = runState.sourceCensus && runState.sourceCensus->sourcePath() == sourcePath
         ? runState.sourceCensus->result()
         : noCensus;
-    const Mp4Index mp4 = readMp4Index(partialPath);
-    const QList<ListedStream> listed = listedInputStreams(videoLauncher.endedJobOutput());
-    const QList<ListedStream> leftOut = runState.videoStreamsLeftOut.value(count);
-    const bool soundLeftOut = runState.videoJobs.at(count).arguments.contains(QStringLiteral("-an"));
-    const PictureCount pictures =
-        census.complete ? pictureCount(census.census, keptVideoPids(listed, leftOut)) : PictureCount();
-    const SoundCount sound =
-        census.complete ? soundCount(census.census, keptSoundPids(listed, leftOut, soundLeftOut)) : SoundCount();
-    const bool corruptDropped = runState.corruptPacketsDropped.contains(count);
+    const QString toolOutput = videoLauncher.endedJobOutput();
+    CopyCheck copy = CopyCheck::of(readMp4Index(partialPath), census, toolOutput,
+                                   runState.videoStreamsLeftOut.value(count),
+                                   runState.videoJobs.at(count).arguments.contains(QStringLiteral("-an")));
+    copy.corruptDropped = runState.corruptPacketsDropped.contains(count);
+    copy.givenUpBecause = runState.corruptPacketsDropped.value(count);
     // A tool that gave up at a corrupt packet left only the start of a source that goes on.
-    if (videoLauncher.endedJobExitedNonZero() && !corruptDropped && !stopGuard.isStopping()
-        && (endedShortOfSource(pictures, mp4.samples("vide"),
-                               conversionInputDuration(videoLauncher.endedJobOutput()).value_or(-1),
-                               mp4.readable ? mp4.seconds : -1)
-            || !missingSoundText(sound, mp4.samples("soun"), false).isEmpty())) {
+    if (videoLauncher.endedJobExitedNonZero() && !copy.corruptDropped && !stopGuard.isStopping()
+        && copy.endedShortOf(conversionInputDuration(toolOutput).value_or(-1))) {
         Job again = runState.videoJobs.at(count);
         again.arguments = withCorruptPacketsDropped(again.arguments);
         discardPartial(partialPath);
@@ -139,11 +132,8 @@ void MainWindow::completedVideoConversion(int count)
         }
         return;
     }
-    const QString givenUpBecause = runState.corruptPacketsDropped.value(count);
     const bool accepted = verifyConversion(name, sourcePath, partialPath, kept,
-                                           reason.isEmpty() ? givenUpBecause : reason,
-                                           videoLauncher.endedJobOutput(),
-                                           CopyCheck{mp4, pictures, sound, corruptDropped, givenUpBecause});
+                                           reason.isEmpty() ? copy.givenUpBecause : reason, toolOutput, copy);
     if (!accepted) {
         discardPartial(partialPath);
         return;
@@ -167,24 +157,20 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
     // A scan or a probe cut short by the stop, or by the folder going, says nothing about the MP4.
     if (stopGuard.isStopping() || outputLostWithFolder(fileName, partialPath))
         return false;
-    qint64 outputBytes = 0;
-    for (const Mp4Track &track : copy.mp4.tracks)
-        outputBytes += track.sampleBytes;
+    const qint64 outputBytes = copy.mp4.sampleBytes();
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, outputBytes, outputSeconds);
     if (verdict == ConversionVerdict::Unusable || verdict == ConversionVerdict::Incomplete) {
         runState.failures.fileFailed(fileName, failureReason, rejectionText(verdict, sourceBytes, outputBytes));
         return false;
     }
-    const qint64 mp4Pictures = copy.mp4.samples("vide");
-    const QString missing = missingPicturesText(copy.pictures, mp4Pictures, copy.corruptDropped);
-    const QString missingSound = missingSoundText(copy.sound, copy.mp4.samples("soun"), copy.corruptDropped);
-    if (!missing.isEmpty() || !missingSound.isEmpty()) {
-        runState.failures.fileFailed(fileName, failureReason, missing.isEmpty() ? missingSound : missing);
+    const QString missing = copy.missingText();
+    if (!missing.isEmpty()) {
+        runState.failures.fileFailed(fileName, failureReason, missing);
         return false;
     }
     if (copy.corruptDropped) {
-        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, mp4Pictures, copy.sound,
-                                     copy.mp4.samples("soun")));
+        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, copy.mp4.samples("vide"),
+                                     copy.sound, copy.mp4.samples("soun")));
         return true;
     }
     if (verdict == ConversionVerdict::Short) {

@@ -124,9 +124,7 @@ void TestMp4Figures::sameVerdictAsTheProbe()
     const double sourceSeconds = conversionInputDuration(said).value_or(-1);
     QVERIFY(sourceSeconds > 0);
     const qint64 sourceBytes = QFileInfo(source).size();
-    qint64 mp4Bytes = 0;
-    for (const Mp4Track &track : index.tracks)
-        mp4Bytes += track.sampleBytes;
+    const qint64 mp4Bytes = index.sampleBytes();
     QVERIFY(mp4Bytes > 0 && mp4Bytes < QFileInfo(mp4).size());
     const double mp4Seconds = secondsAsTheToolPrints(index.seconds);
     const ConversionVerdict verdict = classifyConversion(sourceBytes, sourceSeconds, mp4Bytes, mp4Seconds);
