@@ -57,7 +57,8 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
         discardPartial(partialPath);
         return;
     }
-    // Replaces an older file of that name only with the new one.
+    // Replaces an older file of that name only with the new one, in one step.
+    const bool replacing = QFileInfo::exists(outputPath);
     failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
@@ -66,6 +67,8 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
         discardPartial(partialPath);
         return;
     }
+    if (replacing)
+        updateLog(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
     // Complete as it stands, so it stays; only its name may not outlast a power cut.
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {

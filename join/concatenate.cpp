@@ -94,8 +94,13 @@ void Concatenate::run()
     const qint64 actualBytes = partialExists ? partialInfo.size() : 0;
 
     if (error.isEmpty() && expectedBytes > 0 && partialExists && expectedBytes == actualBytes) {
+        // An earlier join stays until this one, whole, takes its name over it.
+        const bool replacing = QFileInfo::exists(outputPath);
         error = placeDurably(folder, partialPath, outputPath);
         if (error.isEmpty()) {
+            if (replacing)
+                emit concatenationMessage(QStringLiteral("Removing existing file: ") + outputPath
+                                          + QStringLiteral("\n"));
             emit concatenationMessage(QStringLiteral("Completed concatenation: ") + outputPath
                                       + QStringLiteral("\n"));
             emit concatenationEnded();

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 bool MainWindow::checkOverwrite(QString file)
@@ -26,13 +27,15 @@ bool MainWindow::checkOverwrite(QString file)
     }
 
     qDebug() << "Removing file: " << file;
-    updateLog(QStringLiteral("Removing existing file: ") + file + QLatin1Char('\n'));
-    // The user may have chosen to stop and quit while the question or the line was up.
+    // The user may have chosen to stop and quit while the question was up.
     if (stopGuard.isStopping())
         return false;
-    QFile existing(file);
-    if (existing.remove())
+    // The file stays until its replacement has passed its checks and takes its
+    // name in one rename; only what no rename can replace is refused here.
+    if (!QFileInfo(file).isDir())
         return true;
+    QFile existing(file);
+    existing.remove(); // fails, for the system's own words
 
     runState.failures.failed(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ")
                               + existing.errorString() + QStringLiteral(" - skipping\n"));

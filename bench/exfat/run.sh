@@ -22,7 +22,7 @@ set -eu
 
 bench=${1:?usage: run.sh PATH/TO/bench_bigcard [SCRATCH_PARENT] [ROUNDS] [MOUNT_OPTIONS]}
 parent=${2:-${TMPDIR:-/tmp}}
-rounds=${3:-3}
+rounds=${3:-5}
 mount_options=${4:-}
 
 cannot() {
@@ -80,7 +80,9 @@ rmdir "$scratch/pieces"
 echo "$segment_count segments, $recording_bytes bytes in all"
 
 echo "making the exFAT image"
-truncate -s 3G "$scratch/card.img"
+# Written out in full: blocks of a sparse image found on first use made the first
+# rounds slower than the later ones.
+dd if=/dev/zero of="$scratch/card.img" bs=1M count=3072 conv=fsync status=none
 loop_device=$(losetup -f --show "$scratch/card.img")
 mkfs.exfat "$loop_device" > /dev/null
 mkdir "$scratch/mnt"
@@ -133,7 +135,9 @@ run_window() {
     join_us=$(awk '$1 == "join_stage_ms" { printf "%d", $2 * 1000 }' "$scratch/window.out")
     gap_ms=$(awk '$1 == "longest_gap_ms" { print $2 }' "$scratch/window.out")
     echo "window $run_us $join_us" >> "$scratch/results"
-    echo "  window    $run_us us (joins $join_us us), longest gap $gap_ms ms"
+    echo "  window    $run_us us (joins $join_us us), longest gap $gap_ms ms:" \
+        "$(sed -n 's/^longest_gap_line_before //p' "$scratch/window.out")" \
+        "->" "$(sed -n 's/^longest_gap_line_after //p' "$scratch/window.out")"
 }
 
 time_loop() {

@@ -183,7 +183,8 @@ void TestConcatenate::joinsOrFails_data()
         << QStringList();
     QTest::newRow("stale partial and old output replaced")
         << QStringList{a, b} << SizeMap{{a, 188}, {b, 377}} << int(StalePartial | OldOutput)
-        << QStringList{adding(a), adding(b), completed, ended} << QStringList{a, b};
+        << QStringList{adding(a), adding(b), QStringLiteral("Removing existing file: {out}\n"), completed, ended}
+        << QStringList{a, b};
     QTest::newRow("partial cannot be created")
         << QStringList{a} << SizeMap{{a, 188}} << int(PartialIsFolder | OldOutput)
         << QStringList{QStringLiteral("Could not remove {partial}: ") + folderOpenedForWritingReason() + "\n",

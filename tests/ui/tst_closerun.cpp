@@ -332,6 +332,10 @@ void TestCloseRun::closeAtEveryMoment_data()
     QTest::newRow("during the overwrite checks, fully automatic")
         << "old outputs" << true << quick(QString()) << QStringList{"--at-trace", "Removing file: "} << 0
         << none << closeOnly << QStringList{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
+    // Earlier outputs stay until their replacements take their names.
+    QTest::newRow("converting over old outputs, fully automatic")
+        << "old outputs" << true << slowed << convertingVideo << 0 << "cam0_1.mp4.partial" << closeOnly
+        << QStringList{"cam0_1.mp4", "cam0_1.ts", "cam0_2.mp4", "cam0_2.ts"};
     QTest::newRow("with the overwrite question open")
         << "old outputs" << false << quick(QString()) << QStringList{"--at-box", "Overwrite Permission"} << 0
         << none << QStringList{"Overwrite Permission", closeTitle}

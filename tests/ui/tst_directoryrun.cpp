@@ -320,14 +320,25 @@ void TestDirectoryRun::overwrite_data()
     QTest::addColumn<bool>("fullyAutomatic");
     QTest::addColumn<int>("answer");        // to the overwrite question
     QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("converted");
+    QTest::addColumn<QString>("convert");   // what the stand-in does for the conversion
+    QTest::addColumn<bool>("converted");    // a new MP4 replaced the old one
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("declined") << "file" << false << int(QMessageBox::No) << true << false << "Successful!";
-    QTest::newRow("agreed") << "file" << false << int(QMessageBox::Yes) << true << true << "Successful!";
-    QTest::newRow("fully automatic") << "file" << true << int(QMessageBox::No) << false << true << "Successful!";
-    QTest::newRow("cannot be removed") << "folder" << false << int(QMessageBox::Yes) << true << false << "1 Failures!";
-    QTest::newRow("cannot be removed, fully automatic") << "folder" << true << int(QMessageBox::No) << false << false << "1 Failures!";
+    QTest::newRow("declined") << "file" << false << int(QMessageBox::No) << true << "copy" << false << "Successful!";
+    QTest::newRow("agreed") << "file" << false << int(QMessageBox::Yes) << true << "copy" << true << "Successful!";
+    QTest::newRow("fully automatic") << "file" << true << int(QMessageBox::No) << false << "copy" << true
+                                     << "Successful!";
+    // The old MP4 stays until a new one has passed its checks.
+    QTest::newRow("agreed, its conversion writes nothing")
+        << "file" << false << int(QMessageBox::Yes) << true << "exit 1" << false << "1 Failures!";
+    QTest::newRow("fully automatic, its conversion writes nothing")
+        << "file" << true << int(QMessageBox::No) << false << "exit 1" << false << "1 Failures!";
+    QTest::newRow("fully automatic, its conversion is cut short")
+        << "file" << true << int(QMessageBox::No) << false << "copy 40%" << false << "1 Failures!";
+    QTest::newRow("cannot be removed") << "folder" << false << int(QMessageBox::Yes) << true << "copy" << false
+                                       << "1 Failures!";
+    QTest::newRow("cannot be removed, fully automatic")
+        << "folder" << true << int(QMessageBox::No) << false << "copy" << false << "1 Failures!";
 }
 
 void TestDirectoryRun::overwrite()
@@ -336,6 +347,7 @@ void TestDirectoryRun::overwrite()
     QFETCH(bool, fullyAutomatic);
     QFETCH(int, answer);
     QFETCH(bool, asked);
+    QFETCH(QString, convert);
     QFETCH(bool, converted);
     QFETCH(QString, status);
 
@@ -346,7 +358,7 @@ void TestDirectoryRun::overwrite()
         QVERIFY(QDir().mkpath(mp4 + QStringLiteral("/inside")));
     else
         QVERIFY(writeFile(mp4, "old"));
-    useStandIn(fakeTool(QStringLiteral("copy")));
+    useStandIn(fakeTool(convert));
 
     MainWindow window;
     window.show();
@@ -363,9 +375,13 @@ void TestDirectoryRun::overwrite()
         QCOMPARE(answerer.seen.first().defaultButton, QMessageBox::No);
     }
     const QString log = logOf(window);
-    QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\n")), converted);
-    const bool removalTried = !asked || answer == QMessageBox::Yes;
-    QCOMPARE(log.contains(QStringLiteral("Removing existing file: ") + mp4 + QLatin1Char('\n')), removalTried);
+    const bool agreed = !asked || answer == QMessageBox::Yes;
+    QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\n")), agreed && existing == QLatin1String("file"));
+    // Said when it happens: as the new MP4 takes its name.
+    QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\nRemoving existing file: ") + mp4
+                          + QLatin1Char('\n')),
+             converted);
+    QCOMPARE(log.contains(QStringLiteral("Removing existing file: ")), converted);
     if (existing == QLatin1String("folder")) {
         // The system's own words for deleting a folder as a file.
 #ifdef Q_OS_WIN

@@ -98,8 +98,8 @@ void TestDiskFaults::fullDisk()
     QCOMPARE(partialsIn(card), QStringList());
 }
 
-// Read-only from the removal question on: the segments, the existing WAV and the
-// conversion each fail with the system's reason.
+// Read-only from the removal question on: the segments and the conversions each
+// fail with the system's reason, and the existing WAV is kept.
 void TestDiskFaults::cardTurnsReadOnly()
 {
     const QString recording = scratch->filePath(QStringLiteral("recording.ts"));
@@ -126,9 +126,11 @@ void TestDiskFaults::cardTurnsReadOnly()
                  qPrintable(log));
         QVERIFY(QFile::exists(path(segment)));
     }
-    QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + path("audio1.wav")
-                          + QStringLiteral(": Read-only file system - skipping\n")),
+    // The earlier WAV stays as it was: its replacement could not be written.
+    QVERIFY2(log.contains(QStringLiteral("Converting audio1.raw to wav\n"
+                                         "Failed to convert audio1.raw - ffmpeg: Read-only file system\n")),
              qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("Removing existing file: ")));
     QVERIFY2(log.contains(QStringLiteral("Failed to convert cam0_1.ts - ffmpeg: Read-only file system\n")),
              qPrintable(log));
     QCOMPARE(readFile(path("audio1.wav")), QByteArray("old"));

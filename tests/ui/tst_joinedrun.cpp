@@ -324,10 +324,12 @@ void TestJoinedRun::failedJoinIsNotConverted()
                                          "Failed to concatenate ") + path("cam0_12.ts")
                           + QStringLiteral(" - missing segment cam0_logger_12_1.ts\n")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("Converting cam0_12.ts")));
+    QVERIFY2(log.contains(QStringLiteral("Not converting cam0_12.ts - its concatenation failed\n")), qPrintable(log));
     QCOMPARE(window.runState.failedJoins, QStringList{QStringLiteral("cam0_12.ts")});
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QVERIFY(QFile::exists(path("cam0_logger_12_0.ts")));
-    QVERIFY(!QFile::exists(path("cam0_12.ts")));
+    // The earlier join is kept as it was: nothing replaced it.
+    QCOMPARE(readFile(path("cam0_12.ts")), readFile(path("cam0_logger_12_0.ts")));
     QCOMPARE(partialsIn(card), QStringList());
 }
 

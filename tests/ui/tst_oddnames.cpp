@@ -190,15 +190,18 @@ void TestOddNames::everyStage()
     expectedLog << QStringLiteral("Completed concatenation: ") + path(QStringLiteral("cam0_3.ts"));
     for (const QString &segment : segmentNames)
         expectedLog << QStringLiteral("Removing ") + segment;
-    expectedLog << QString() << QStringLiteral("*** Converting ts files to mp4 ***")
-                << QStringLiteral("Removing existing file: ") + path(mp4Name);
+    expectedLog << QString() << QStringLiteral("*** Converting ts files to mp4 ***");
     QStringList converted{QStringLiteral("cam0_3.ts"), clipName};
     converted.sort(Qt::CaseInsensitive); // the folder's listing order
-    for (const QString &ts : qAsConst(converted))
+    // An earlier output goes only as its replacement takes its name.
+    for (const QString &ts : qAsConst(converted)) {
         expectedLog << QStringLiteral("Converting ") + ts + QStringLiteral(" to mp4");
+        if (ts == clipName)
+            expectedLog << QStringLiteral("Removing existing file: ") + path(mp4Name);
+    }
     expectedLog << QString() << QStringLiteral("*** Converting raw files to wav ***")
-                << QStringLiteral("Removing existing file: ") + path(wavName)
                 << QStringLiteral("Converting ") + rawName + QStringLiteral(" to wav")
+                << QStringLiteral("Removing existing file: ") + path(wavName)
                 << QString() << QStringLiteral("Processing completed with no errors") << QString();
     QCOMPARE(logOf(window).split(QLatin1Char('\n')), expectedLog);
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
