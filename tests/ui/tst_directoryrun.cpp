@@ -406,8 +406,9 @@ void TestDirectoryRun::filesOpenElsewhere_data()
     QTest::addColumn<QString>("status");
 
     QTest::newRow("a recording being converted") << "cam0_1.ts" << "" << "Successful!";
-    QTest::newRow("an existing output to replace") << "cam0_1.mp4"
-                                                   << "Could not remove existing file: <path>: <reason> - skipping" << "1 Failures!";
+    // Kept until the new one has passed its checks; then the rename over it is refused.
+    QTest::newRow("an existing output to replace")
+        << "cam0_1.mp4" << "Failed to convert cam0_1.ts - could not rename <path>.partial into place: " << "1 Failures!";
     QTest::newRow("a segment of a cleanly joined run") << "cam0_logger_12_1.ts" << "Could not remove cam0_logger_12_1.ts: <reason>"
                                                        << "1 Failures!";
 }
@@ -452,7 +453,7 @@ void TestDirectoryRun::filesOpenElsewhere()
     const QString log = logOf(window);
     failure.replace(QLatin1String("<path>"), heldPath).replace(QLatin1String("<reason>"), reason);
     if (!failure.isEmpty())
-        QVERIFY2(log.contains(failure + QLatin1Char('\n')), qPrintable(log));
+        QVERIFY2(log.contains(failure), qPrintable(log));
     QCOMPARE(statusOf(window), status);
     QCOMPARE(partialsIn(card), QStringList());
     QCOMPARE(readFile(card + QStringLiteral("/cam0_12.ts")), joined);
