@@ -36,6 +36,17 @@ void MainWindow::startConcatenation()
     }
 
     const QString name = joinedFileName(runState.currentRun);
+    // Joined without them, or with them anywhere, the run would play out of order.
+    if (!runState.currentRun.tooLargeToOrder.isEmpty()) {
+        runState.failures.failed(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ")
+                                  + runState.currentRun.run + QStringLiteral(" has segments numbered too high to put in order (")
+                                  + runState.currentRun.tooLargeToOrder.join(QStringLiteral(", "))
+                                  + QStringLiteral(") - nothing of that run was joined or deleted\n"));
+        if (!name.isEmpty())
+            runState.failedJoins << name;
+        startConcatenation();
+        return;
+    }
     if (name.isEmpty()) {
         if (runState.currentRun.files.isEmpty() && runState.currentRun.missing > 0) {
             runState.failures.failed(QStringLiteral("ERROR: camera ") + camera + QStringLiteral(" run ") + runState.currentRun.run

@@ -18,17 +18,34 @@ const QRegularExpression &segmentPattern()
     return pattern;
 }
 
+// Digit strings by the numbers they write, at any length: 7 before 07 before 12.
+bool numberedBefore(const QString &a, const QString &b)
+{
+    const auto significant = [](const QString &digits) {
+        int zeros = 0;
+        while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        return digits.midRef(zeros);
+    };
+    const QStringRef aValue = significant(a);
+    const QStringRef bValue = significant(b);
+    if (aValue.size() != bValue.size())
+        return aValue.size() < bValue.size();
+    const int byValue = aValue.compare(bValue);
+    return byValue != 0 ? byValue < 0 : a < b;
+}
+
 bool playsBefore(const SegmentFile &a, const SegmentFile &b)
 {
     if (a.camera != b.camera)
         return a.camera < b.camera;
-    if (a.run == b.run)
-        return a.sequence < b.sequence;
-    const qint64 aRun = a.run.toLongLong();
-    const qint64 bRun = b.run.toLongLong();
-    if (aRun != bRun)
-        return aRun < bRun;
-    return a.run < b.run;
+    if (a.run != b.run)
+        return numberedBefore(a.run, b.run);
+    if (a.numberTooLarge != b.numberTooLarge)
+        return b.numberTooLarge;
+    if (a.numberTooLarge)
+        return a.fileName < b.fileName;
+    return a.sequence < b.sequence;
 }
 
 std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
@@ -44,7 +61,10 @@ std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
         SegmentFile segment;
         segment.camera = match.capturedRef(1).toInt();
         segment.run = match.captured(2);
-        segment.sequence = match.capturedRef(3).toInt();
+        // A number that does not fit is never read as another one.
+        bool fits = false;
+        segment.sequence = match.capturedRef(3).toInt(&fits);
+        segment.numberTooLarge = !fits;
         segment.fileName = name;
         segment.truncated = isCutMidPacket(size);
         segment.empty = size == 0;
@@ -64,7 +84,8 @@ bool operator==(const SplitRun &a, const SplitRun &b)
 {
     return a.camera == b.camera && a.run == b.run && a.files == b.files
         && a.missing == b.missing && a.duplicates == b.duplicates
-        && a.truncated == b.truncated && a.firstSegment == b.firstSegment;
+        && a.truncated == b.truncated && a.firstSegment == b.firstSegment
+        && a.tooLargeToOrder == b.tooLargeToOrder;
 }
 
 bool operator!=(const SplitRun &a, const SplitRun &b)
@@ -81,16 +102,23 @@ QList<SplitRun> groupSplitFiles(const QStringList &fileNames,
     QList<SplitRun> runs;
     qint32 previous = 0;
     for (const SegmentFile &segment : segments) {
-        if (runs.isEmpty() || runs.last().camera != segment.camera
-            || runs.last().run != segment.run) {
+        const bool firstOfRun = runs.isEmpty() || runs.last().camera != segment.camera
+            || runs.last().run != segment.run;
+        if (firstOfRun) {
             SplitRun run;
             run.camera = segment.camera;
             run.run = segment.run;
-            run.firstSegment = segment.sequence;
+            run.firstSegment = segment.numberTooLarge ? 0 : segment.sequence;
             runs.append(run);
-        } else if (segment.sequence == previous) {
+        }
+        // Sorted after the rest of their run, they count in no gap.
+        if (segment.numberTooLarge) {
+            runs.last().tooLargeToOrder.append(segment.fileName);
+            continue;
+        }
+        if (!firstOfRun && segment.sequence == previous) {
             ++runs.last().duplicates;
-        } else if (qint64(segment.sequence) > qint64(previous) + 1) {
+        } else if (!firstOfRun && qint64(segment.sequence) > qint64(previous) + 1) {
             runs.last().missing += segment.sequence - previous - 1;
         }
         previous = segment.sequence;

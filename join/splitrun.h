@@ -12,6 +12,7 @@ struct SegmentFile
     qint32 camera = 0;
     QString run;
     qint32 sequence = 0;
+    bool numberTooLarge = false; // its number does not fit, so it has no place in the order
     QString fileName;
     bool truncated = false;
     bool empty = false;
@@ -27,6 +28,7 @@ struct SplitRun
     qint32 duplicates = 0;
     qint32 truncated = 0;
     qint32 firstSegment = 0;
+    QStringList tooLargeToOrder; // segments whose numbers do not fit: the run cannot be put in order
 };
 
 bool operator==(const SplitRun &a, const SplitRun &b);

@@ -13,12 +13,12 @@ using SizeMap = QMap<QString, qint64>;
 char *toString(const SplitRun &run)
 {
     const QString text = QStringLiteral("cam%1 run %2 files(%3) missing %4 duplicates %5 "
-                                        "truncated %6 firstSegment %7")
+                                        "truncated %6 firstSegment %7 tooLargeToOrder(%8)")
                              .arg(QString::number(run.camera), run.run,
                                   run.files.join(QLatin1Char(' ')),
                                   QString::number(run.missing), QString::number(run.duplicates),
                                   QString::number(run.truncated),
-                                  QString::number(run.firstSegment));
+                                  QString::number(run.firstSegment), run.tooLargeToOrder.join(QLatin1Char(' ')));
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -151,15 +151,22 @@ void TestSplitRun::groupsSegmentsIntoRuns_data()
                            splitRun(1, "10", {segment(1, "10", "0")}, 0, 0, 0, 0),
                            splitRun(2, "1", {segment(2, "1", "0")}, 0, 0, 0, 0)};
 
-    QTest::newRow("numbers out of range read as 0")
-        << QStringList{segment(0, "1", "0"), segment(0, "99999999999999999999", "1"),
-                       segment(0, "1", "4294967297")}
+    // A number that does not fit is never read as another one: the run cannot be put in order.
+    SplitRun unorderable = splitRun(0, "1", {segment(0, "1", "0"), segment(0, "1", "2147483647")}, 2147483646, 0, 0, 0);
+    unorderable.tooLargeToOrder = QStringList{segment(0, "1", "2147483648"), segment(0, "1", "99999999999999999999")};
+    QTest::newRow("segment numbers too large to order")
+        << QStringList{segment(0, "1", "99999999999999999999"), segment(0, "1", "0"),
+                       segment(0, "1", "2147483648"), segment(0, "1", "2147483647")}
+        << QStringList() << SizeMap() << QList<SplitRun>{unorderable};
+    QTest::newRow("run numbers past 64 bits, by value")
+        << QStringList{segment(0, "99999999999999999999", "1"), segment(0, "100000000000000000000", "0"),
+                       segment(0, "1", "0"), segment(0, "0001", "0")}
         << QStringList() << SizeMap()
-        << QList<SplitRun>{
-               splitRun(0, "99999999999999999999", {segment(0, "99999999999999999999", "1")},
-                        0, 0, 0, 1),
-               splitRun(0, "1", {segment(0, "1", "0"), segment(0, "1", "4294967297")}, 0, 1, 0,
-                        0)};
+        << QList<SplitRun>{splitRun(0, "0001", {segment(0, "0001", "0")}, 0, 0, 0, 0),
+                           splitRun(0, "1", {segment(0, "1", "0")}, 0, 0, 0, 0),
+                           splitRun(0, "99999999999999999999", {segment(0, "99999999999999999999", "1")}, 0, 0, 0, 1),
+                           splitRun(0, "100000000000000000000", {segment(0, "100000000000000000000", "0")}, 0, 0, 0,
+                                    0)};
 
     QTest::newRow("empty first segment")
         << QStringList{segment(0, "3", "0"), segment(0, "3", "1")} << QStringList()

@@ -92,6 +92,8 @@ private slots:
     void wholeCard_data();
     void wholeCard();
     void failedJoinIsNotConverted();
+    void segmentNumberTooLargeKeepsTheRun_data();
+    void segmentNumberTooLargeKeepsTheRun();
     void earlierJoinIsReplacedOnlyByAllOfIt_data();
     void earlierJoinIsReplacedOnlyByAllOfIt();
     void growingSegmentIsKept_data();
@@ -331,6 +333,45 @@ void TestJoinedRun::failedJoinIsNotConverted()
     // The earlier join is kept as it was: nothing replaced it.
     QCOMPARE(readFile(path("cam0_12.ts")), readFile(path("cam0_logger_12_0.ts")));
     QCOMPARE(partialsIn(card), QStringList());
+}
+
+void TestJoinedRun::segmentNumberTooLargeKeepsTheRun_data()
+{
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("past 32 bits") << "99999999999";
+    QTest::newRow("past 64 bits") << "99999999999999999999";
+}
+
+// Read as 0, such a segment would be joined first, the run called clean and its
+// segments deleted: the recording out of order, and its only copy gone.
+void TestJoinedRun::segmentNumberTooLargeKeepsTheRun()
+{
+    QFETCH(QString, number);
+    QStringList segments;
+    for (int i = 1; i <= 6; ++i)
+        segments << QStringLiteral("cam0_logger_12_%1.ts").arg(i);
+    const QString stray = QStringLiteral("cam0_logger_12_") + number + QStringLiteral(".ts");
+    makeRun(2.0, segments + QStringList{stray});
+    QMap<QString, QByteArray> before;
+    for (const QString &name : QDir(card).entryList(QDir::Files))
+        before.insert(name, readFile(path(name)));
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window);
+
+    QVERIFY2(log.contains(QStringLiteral("\nProcessing camera 0, run 12 (6 segments)\n"
+                                         "  earliest segment present is 1; earlier ones were reaped on the unit\n"
+                                         "WARNING: camera 0 run 12 has segments numbered too high to put in order (")
+                          + stray + QStringLiteral(") - nothing of that run was joined or deleted\n")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QCOMPARE(QDir(card).entryList(QDir::Files), QStringList(before.keys()));
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        QCOMPARE(readFile(path(file.key())), file.value());
 }
 
 void TestJoinedRun::earlierJoinIsReplacedOnlyByAllOfIt_data()
