@@ -2,6 +2,7 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
+#include "convert/outputnames.h"
 #include "folder/folderpaths.h"
 #include "folder/runfolder.h"
 
@@ -12,11 +13,16 @@
 void MainWindow::queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
                                   QList<Job> &jobs, const ArgumentBuilder &argumentsFor)
 {
+    const QHash<QString, QString> shared = sharedOutputs(names, extension);
     // A stop meanwhile makes the overwrite check refuse every output.
     for (const QString &name : names) {
         qDebug() << "Processing " << name;
         const QString inputPath = directoryPath() + name;
         const QString outputPath = outputPathFor(directoryPath(), name, extension);
+        if (shared.contains(name)) {
+            runState.failures.fileFailed(name, sharedOutputReason(shared.value(name), QFileInfo(outputPath).fileName()));
+            continue;
+        }
         if (!checkOverwrite(outputPath))
             continue;
         const QString partialPath = partialPathFor(outputPath);

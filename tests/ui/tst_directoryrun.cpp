@@ -123,6 +123,8 @@ private slots:
     void cleanup();
 
     void unsplitRecordingAndAudio();
+    void twoSourcesOneOutput_data();
+    void twoSourcesOneOutput();
     void emptyFolderFieldIsRefused();
     void vanishedFolderIsNoSuccess();
     void listingRules();
@@ -312,6 +314,53 @@ void TestDirectoryRun::flightCamAudioDropsVideoAudio()
         QCOMPARE(mp4.streamKinds.contains(QStringLiteral("audio")), audioKept);
         QVERIFY(mp4.streamKinds.contains(QStringLiteral("video")));
     }
+}
+
+void TestDirectoryRun::twoSourcesOneOutput_data()
+{
+    QTest::addColumn<QString>("first");  // in the folder's order
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("a second dot") << "cam0_15.ts" << "cam0_15.x.ts" << "cam0_15.mp4";
+    QTest::newRow("letter case") << "cam0_15.TS" << "cam0_15.ts" << "cam0_15.mp4";
+    QTest::newRow("raw audio, letter case") << "audio1.RAW" << "audio1.raw" << "audio1.wav";
+}
+
+// One output never holds two recordings, whatever file system the card was copied to.
+void TestDirectoryRun::twoSourcesOneOutput()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, output);
+#ifdef Q_OS_WIN
+    if (first.compare(second, Qt::CaseInsensitive) == 0)
+        QSKIP("Windows has no two names that differ only in letter case");
+#endif
+    const bool audio = output.endsWith(QLatin1String(".wav"));
+    for (const QString &name : {first, second}) {
+        const QString path = card + QLatin1Char('/') + name;
+        QVERIFY(audio ? makeRawAudio(path, name == first ? 1.0 : 2.0) : makeTransportStream(path, name == first ? 1.0 : 2.0));
+    }
+    const QStringList listed = QDir(card).entryList(QDir::Files);
+    if (listed != QStringList({first, second}))
+        QSKIP("the folder lists the two names the other way round here");
+
+    MainWindow window;
+    window.show();
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window);
+
+    QVERIFY2(log.contains(QStringLiteral("Failed to convert ") + second + QStringLiteral(" - its output would be ")
+                          + output + QStringLiteral(", which ") + first
+                          + QStringLiteral(" makes - one file cannot hold two recordings, so it was left as it is\n")),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("Converting ") + first + QStringLiteral(" to ")));
+    QVERIFY(!log.contains(QStringLiteral("Converting ") + second + QStringLiteral(" to ")));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    const MediaInfo made = probeMedia(card + QLatin1Char('/') + output);
+    QVERIFY2(qAbs(made.seconds - 1.0) < 0.2, qPrintable(QString::number(made.seconds)));
+    QCOMPARE(QDir(card).entryList(QDir::Files).size(), 3);
 }
 
 void TestDirectoryRun::overwrite_data()
