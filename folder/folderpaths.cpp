@@ -24,9 +24,30 @@ QString folderPrefix(const QString &folderText)
     return QDir(folderText).path() + QLatin1Char('/');
 }
 
+namespace {
+
+// Looked at by their status alone: opening a pipe without a writer would block.
+QStringList entriesThat(bool regular, const QString &folder, const QStringList &patterns)
+{
+    const QDir directory(folder);
+    QStringList chosen;
+    for (const QString &name : directory.entryList(patterns, QDir::Files | QDir::System, QDir::NoSort)) {
+        if (QFileInfo(directory.filePath(name)).isFile() == regular)
+            chosen << name;
+    }
+    return chosen;
+}
+
+} // namespace
+
 QStringList folderEntries(const QString &folder, const QStringList &patterns)
 {
-    return QDir(folder).entryList(patterns, QDir::Files, QDir::NoSort);
+    return entriesThat(true, folder, patterns);
+}
+
+QStringList specialEntries(const QString &folder, const QStringList &patterns)
+{
+    return entriesThat(false, folder, patterns);
 }
 
 QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension)

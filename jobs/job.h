@@ -10,5 +10,5 @@ struct Job
     QString program;
     QStringList arguments;
     QString inputFile;   // bare name within the folder being processed
-    qint64 inputSize = 0; // sets the stall budget; 0 or less: no watchdog
+    qint64 inputSize = 0; // sets the stall budget; 0 or less: the budget of an empty input
 };

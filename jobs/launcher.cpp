@@ -141,15 +141,14 @@ bool Launcher::startNextJob()
                     endUnstartedJob(current);
             });
 
-    if (job.inputSize > 0) {
-        auto *const watchdog = new QTimer(current);
-        watchdog->setSingleShot(true);
-        connect(watchdog, &QTimer::timeout, this, [this, current, inputFile = job.inputFile] {
-            const ProcessUse use(*this);
-            killStalled(current, inputFile);
-        });
-        watchdog->start(stallBudget(job.inputSize));
-    }
+    // Every job, an input of no size too (a pipe): nothing runs for ever.
+    auto *const watchdog = new QTimer(current);
+    watchdog->setSingleShot(true);
+    connect(watchdog, &QTimer::timeout, this, [this, current, inputFile = job.inputFile] {
+        const ProcessUse use(*this);
+        killStalled(current, inputFile);
+    });
+    watchdog->start(stallBudget(qMax<qint64>(0, job.inputSize)));
 
     qDebug() << "Starting Process" << job.program << "with arguments" << job.arguments;
     {

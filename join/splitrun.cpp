@@ -53,10 +53,9 @@ std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
 {
     std::vector<SegmentFile> segments;
     for (const QString &name : fileNames) {
-        const QRegularExpressionMatch match = segmentPattern().match(name);
-        // $ would also accept a final line feed; a segment name is the whole name.
-        if (!match.hasMatch() || match.capturedEnd() != name.size())
+        if (!isSegmentName(name))
             continue;
+        const QRegularExpressionMatch match = segmentPattern().match(name);
         const qint64 size = sizeOf(name);
         SegmentFile segment;
         segment.camera = match.capturedRef(1).toInt();
@@ -74,6 +73,13 @@ std::vector<SegmentFile> matchSegments(const QStringList &fileNames,
 }
 
 } // namespace
+
+bool isSegmentName(const QString &name)
+{
+    const QRegularExpressionMatch match = segmentPattern().match(name);
+    // $ would also accept a final line feed; a segment name is the whole name.
+    return match.hasMatch() && match.capturedEnd() == name.size();
+}
 
 bool isCutMidPacket(qint64 size)
 {

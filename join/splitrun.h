@@ -34,6 +34,9 @@ struct SplitRun
 bool operator==(const SplitRun &a, const SplitRun &b);
 bool operator!=(const SplitRun &a, const SplitRun &b);
 
+// True for the name of a segment of a camera run, as the units write them.
+bool isSegmentName(const QString &name);
+
 // True for a size that is not a whole number of transport packets, as a file
 // cut off or still being written has.
 bool isCutMidPacket(qint64 size);

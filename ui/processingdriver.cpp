@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "convert/unhandledfiles.h"
 #include "folder/folderpaths.h"
 #include "folder/runfolder.h"
 #include "jobs/conversiontool.h"
@@ -45,6 +46,8 @@ void MainWindow::on_startButton_clicked()
         return;
     }
 
+    for (const QString &warning : unhandledFileWarnings(folderText))
+        runState.failures.failed(warning);
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
     for (const QString &name : wavFiles) {
         if (name.contains(QLatin1String("flight_cam")))

@@ -397,8 +397,10 @@ void TestLauncher::watchdog_data()
     QTest::addColumn<bool>("timesOut");
 
     QTest::newRow("10 MiB input, stalled") << "sleep 30" << qint64(10485760) << true;
-    QTest::newRow("no size: runs past the budget") << "sleep 0.5" << qint64(0) << false;
-    QTest::newRow("negative size: runs past the budget") << "sleep 0.5" << qint64(-1) << false;
+    QTest::newRow("10 MiB input, in time") << "exit 0" << qint64(10485760) << false;
+    // A pipe has no size, and would otherwise be read for ever.
+    QTest::newRow("no size, stalled") << "sleep 30" << qint64(0) << true;
+    QTest::newRow("negative size, stalled") << "sleep 30" << qint64(-1) << true;
 }
 
 void TestLauncher::watchdog()
@@ -425,7 +427,7 @@ void TestLauncher::watchdog()
         expected << "jobTimedOut stuck.ts";
     expected << "jobEnded 0" << "jobStarted 1" << "jobEnded 1" << "launcherEnded";
     QCOMPARE(signalsIn(entries), expected);
-    QCOMPARE(budgetAskedFor, timesOut ? QList<qint64>{inputSize} : QList<qint64>());
+    QCOMPARE(budgetAskedFor, (QList<qint64>{qMax<qint64>(0, inputSize), 0}));
     if (timesOut) {
         QCOMPARE(entries.at(entries.indexOf("jobTimedOut stuck.ts") - 1),
                  tracePrefix + QStringLiteral(R"(Process stalled, killing: "%1")").arg(standInProgram()));

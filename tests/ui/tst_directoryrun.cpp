@@ -25,6 +25,7 @@
 #include <sys/mount.h>
 #endif
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -128,6 +129,7 @@ private slots:
     void emptyFolderFieldIsRefused();
     void vanishedFolderIsNoSuccess();
     void listingRules();
+    void filesNotPassedOverInSilence();
     void flightCamAudioDropsVideoAudio_data();
     void flightCamAudioDropsVideoAudio();
     void overwrite_data();
@@ -281,7 +283,58 @@ void TestDirectoryRun::listingRules()
     for (const QString &mp4 : {"CAM0_9.mp4", "cam1_7.mp4", "cam1_8.mp4"})
         QVERIFY2(QFile::exists(card + QLatin1Char('/') + mp4), qPrintable(mp4));
     QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), 3);
-    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    // A transport stream left unconverted is said so, and is no success.
+    const QString log = logOf(window);
+    for (const QString &name : {"clip.ts", "my_clip_1.ts"})
+        QVERIFY2(log.contains(QStringLiteral("WARNING: ") + name
+                              + QStringLiteral(" is named neither as a segment nor as a recording (a recording's name "
+                                               "has one underscore, as cam0_12.ts) - it was not converted and is left "
+                                               "as it is\n")),
+                 qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("2 Failures!"));
+}
+
+// Pipes, links to them, segments of a camera the units lack, names that are no
+// text: each is named with its reason, counts, and holds up nothing.
+void TestDirectoryRun::filesNotPassedOverInSilence()
+{
+#ifdef Q_OS_WIN
+    QSKIP("pipes, and names that are no text, are files of POSIX systems");
+#else
+    const QByteArray folder = QFile::encodeName(card) + '/';
+    QCOMPARE(::mkfifo((folder + "cam1_7.ts").constData(), 0600), 0);
+    QCOMPARE(::mkfifo((folder + "fifo").constData(), 0600), 0);
+    QCOMPARE(::symlink("fifo", (folder + "cam1_6.ts").constData()), 0);
+    QCOMPARE(::symlink("fifo", (folder + "audio1.raw").constData()), 0);
+    const QByteArray oddName = folder + "cam0_\xe9.ts";
+    const int odd = ::open(oddName.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(odd >= 0);
+    ::close(odd);
+    const bool oddIsText = QFile::encodeName(QFile::decodeName(oddName)) == oddName;
+    QVERIFY(writeFile(card + QStringLiteral("/cam3_logger_12_0.ts"), QByteArray(188, 'G')));
+    QVERIFY(writeFile(card + QStringLiteral("/cam0_1.ts"), QByteArray(188 * 10, 'G')));
+    useStandIn(fakeTool(QStringLiteral("copy")));
+
+    MainWindow window;
+    window.show();
+    withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
+    const QString log = logOf(window);
+
+    const QString special = QStringLiteral(" is no regular file (a pipe, a device or a link to one), so it was not "
+                                           "read - it is left as it is\n");
+    QStringList warnings{QStringLiteral("WARNING: audio1.raw") + special, QStringLiteral("WARNING: cam1_6.ts") + special,
+                         QStringLiteral("WARNING: cam1_7.ts") + special,
+                         QStringLiteral("WARNING: cam3_logger_12_0.ts looks like a segment of camera 3, but the units "
+                                        "have cameras 0 to 2 only - it was not joined and is left as it is\n")};
+    if (!oddIsText)
+        warnings << QStringLiteral("WARNING: cam0_\\xe9.ts has a name that is not text in this system's encoding, so "
+                                   "it cannot be opened - rename it and run again\n");
+    for (const QString &warning : qAsConst(warnings))
+        QVERIFY2(log.contains(warning), qPrintable(warning + QStringLiteral(" not in:\n") + log));
+    QVERIFY(log.contains(QStringLiteral("Converting cam0_1.ts to mp4\n")));
+    QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
+    QCOMPARE(statusOf(window), QStringLiteral("%1 Failures!").arg(warnings.size() + (oddIsText ? 1 : 0)));
+#endif
 }
 
 void TestDirectoryRun::flightCamAudioDropsVideoAudio_data()

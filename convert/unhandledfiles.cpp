@@ -1,0 +1,52 @@
+#include "convert/unhandledfiles.h"
+
+#include "folder/folderpaths.h"
+#include "folder/undecodablenames.h"
+#include "join/splitrun.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QStringList recordingPatterns{QStringLiteral("*.ts"), QStringLiteral("*.TS")};
+const QStringList audioPatterns{QStringLiteral("*.raw"), QStringLiteral("*.RAW")};
+
+} // namespace
+
+QStringList unhandledNameWarnings(const QStringList &tsNames)
+{
+    static const QRegularExpression anyCamera(QStringLiteral("^cam(\\d+)_logger_\\d+_\\d+\\.ts$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList warnings;
+    for (const QString &name : tsNames) {
+        if (isSegmentName(name) || name.count(QLatin1Char('_')) == 1)
+            continue;
+        const QRegularExpressionMatch segment = anyCamera.match(name);
+        if (segment.hasMatch() && segment.capturedEnd() == name.size()) {
+            warnings << QStringLiteral("WARNING: ") + name + QStringLiteral(" looks like a segment of camera ")
+                    + segment.captured(1)
+                    + QStringLiteral(", but the units have cameras 0 to 2 only - it was not joined and is left as it is\n");
+        } else {
+            warnings << QStringLiteral("WARNING: ") + name
+                    + QStringLiteral(" is named neither as a segment nor as a recording (a recording's name has one "
+                                     "underscore, as cam0_12.ts) - it was not converted and is left as it is\n");
+        }
+    }
+    return warnings;
+}
+
+QStringList unhandledFileWarnings(const QString &folder)
+{
+    QStringList warnings;
+    for (const QString &name : undecodableNames(folder, {QStringLiteral(".ts"), QStringLiteral(".raw")})) {
+        warnings << QStringLiteral("WARNING: ") + name
+                + QStringLiteral(" has a name that is not text in this system's encoding, so it cannot be opened - "
+                                 "rename it and run again\n");
+    }
+    for (const QString &name : specialEntries(folder, recordingPatterns + audioPatterns)) {
+        warnings << QStringLiteral("WARNING: ") + name
+                + QStringLiteral(" is no regular file (a pipe, a device or a link to one), so it was not read - it "
+                                 "is left as it is\n");
+    }
+    return warnings + unhandledNameWarnings(folderEntries(folder, recordingPatterns));
+}
