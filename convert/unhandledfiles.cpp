@@ -19,7 +19,8 @@ QStringList unhandledNameWarnings(const QStringList &tsNames)
                                               QRegularExpression::CaseInsensitiveOption);
     QStringList warnings;
     for (const QString &name : tsNames) {
-        if (isSegmentName(name) || name.count(QLatin1Char('_')) == 1)
+        // A name that begins with a dot is hidden, as the "._" files a Mac leaves on a card are.
+        if (isSegmentName(name) || name.count(QLatin1Char('_')) == 1 || name.startsWith(QLatin1Char('.')))
             continue;
         const QRegularExpressionMatch segment = anyCamera.match(name);
         if (segment.hasMatch() && segment.capturedEnd() == name.size()) {

@@ -1,4 +1,5 @@
 #include "convert/outputnames.h"
+#include "convert/unhandledfiles.h"
 
 #include <QtTest>
 
@@ -12,6 +13,8 @@ class TestOutputNames : public QObject
 private slots:
     void sharedOutputs_data();
     void sharedOutputs();
+    void unhandledNames_data();
+    void unhandledNames();
 };
 
 void TestOutputNames::sharedOutputs_data()
@@ -38,6 +41,31 @@ void TestOutputNames::sharedOutputs()
     QFETCH(QString, extension);
     QFETCH(SharedMap, shared);
     QCOMPARE(::sharedOutputs(names, extension), shared);
+}
+
+void TestOutputNames::unhandledNames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("warned");
+
+    QTest::newRow("segments and recordings") << QStringList{"cam0_logger_1_0.ts", "CAM2_LOGGER_7_3.TS", "cam0_1.ts"}
+                                             << QStringList();
+    QTest::newRow("a camera the units lack") << QStringList{"cam3_logger_12_0.ts", "cam10_logger_1_0.ts"}
+                                             << QStringList{"cam3_logger_12_0.ts", "cam10_logger_1_0.ts"};
+    QTest::newRow("neither kind of name") << QStringList{"clip.ts", "my_clip_1.ts", "cam0_logger_1.ts"}
+                                          << QStringList{"clip.ts", "my_clip_1.ts", "cam0_logger_1.ts"};
+    QTest::newRow("hidden") << QStringList{"._cam0_logger_1_0.ts", ".clip.ts"} << QStringList();
+}
+
+void TestOutputNames::unhandledNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, warned);
+    const QStringList warnings = unhandledNameWarnings(names);
+    QCOMPARE(warnings.size(), warned.size());
+    for (int i = 0; i < warned.size(); ++i)
+        QVERIFY2(warnings.at(i).startsWith(QStringLiteral("WARNING: ") + warned.at(i) + QLatin1Char(' ')),
+                 qPrintable(warnings.at(i)));
 }
 
 QTEST_GUILESS_MAIN(TestOutputNames)
