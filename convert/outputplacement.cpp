@@ -75,6 +75,12 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     }
     if (replacing)
         updateLog(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
+    if (runState.stalled.contains(fileName)) {
+        runState.failures.failed(QStringLiteral("WARNING: ") + fileName
+                                  + QStringLiteral(" - ffmpeg had to be stopped; what it wrote passed every check, so ")
+                                  + QFileInfo(outputPath).fileName() + QStringLiteral(" was kept - play it before deleting ")
+                                  + fileName + QLatin1Char('\n'));
+    }
     // Complete as it stands, so it stays; only its name may not outlast a power cut.
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {

@@ -127,6 +127,8 @@ void MainWindow::conversionToolMissing(QString program)
 
 void MainWindow::conversionStalled(QString inputFile)
 {
+    // Counted once for the file: by its failure line, or by the warning on an output kept all the same.
+    runState.stalled << inputFile;
     updateLog(QStringLiteral("\nERROR: ") + inputFile
               + QStringLiteral(" stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\n"));
 }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -41,6 +42,8 @@ struct RunState
     QMap<int, QString> corruptPacketsDropped;
     // The source of the video job under way, counted while the tool converts it.
     std::unique_ptr<SourceCensusScan> sourceCensus;
+    // Inputs whose tool the watchdog stopped: what they wrote may still pass its checks.
+    QSet<QString> stalled;
     bool toolMissingReported = false;
     // Counted and logged, the folder's loss once among them.
     ConversionFailures failures;

@@ -638,26 +638,33 @@ void TestDirectoryRun::outputsAreJudged_data()
     QTest::addColumn<QString>("outputDuration"); // what a probe of the MP4 says
     QTest::addColumn<QString>("expectedLine");   // in the log after "Converting ..."
     QTest::addColumn<bool>("kept");
+    QTest::addColumn<int>("failures");
 
     const QString copy = QStringLiteral("copy");
     QTest::newRow("no output") << "" << "00:01:40.00"
-                               << "Failed to convert cam0_12.ts\n" << false;
+                               << "Failed to convert cam0_12.ts\n" << false << 1;
     QTest::newRow("unusable") << copy << "N/A"
-                              << "Failed to convert cam0_12.ts - the mp4 has no playable duration and is unusable\n" << false;
+                              << "Failed to convert cam0_12.ts - the mp4 has no playable duration and is unusable\n" << false << 1;
     QTest::newRow("incomplete") << "copy 400000" << "00:01:39.00"
                                 << "Failed to convert cam0_12.ts - the mp4 claims the full duration but holds only 40% of the source bytes, so most of the video is missing\n"
-                                << false;
+                                << false << 1;
     QTest::newRow("short") << copy << "00:01:35.00"
                            << "NOTE: cam0_12.ts yielded 95s of video from a source advertising 100s. Usually the source is damaged past that point and this is all there was to recover - check the mp4 before deleting anything.\n"
-                           << true;
-    QTest::newRow("good") << copy << "00:01:38.00" << "" << true;
+                           << true << 0;
+    QTest::newRow("good") << copy << "00:01:38.00" << "" << true << 0;
     QTest::newRow("unusable after the tool failed, its reason first")
         << "stderr [mp4 @ 0x55d0c1a2b3c0] muxer gave up\ncopy 0\nexit 1" << "N/A"
         << "Failed to convert cam0_12.ts - ffmpeg: muxer gave up - the mp4 has no playable duration and is unusable\n"
-        << false;
+        << false << 1;
+    const QString stalled = QStringLiteral("\nERROR: cam0_12.ts stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\n");
+    // What it wrote is judged like any output, and an ERROR is never a success.
+    QTest::newRow("stalled after a whole mp4")
+        << "copy\nsleep 60" << "00:01:38.00"
+        << stalled + "WARNING: cam0_12.ts - ffmpeg had to be stopped; what it wrote passed every check, so cam0_12.mp4 was kept - play it before deleting cam0_12.ts\n"
+        << true << 1;
     QTest::newRow("stalled") << "sleep 60" << "00:01:40.00"
                              << "\nERROR: cam0_12.ts stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\nFailed to convert cam0_12.ts\n"
-                             << false;
+                             << false << 1;
 }
 
 void TestDirectoryRun::outputsAreJudged()
@@ -666,6 +673,7 @@ void TestDirectoryRun::outputsAreJudged()
     QFETCH(QString, outputDuration);
     QFETCH(QString, expectedLine);
     QFETCH(bool, kept);
+    QFETCH(int, failures);
 
     const QByteArray source(1000000, 'G');
     QVERIFY(writeFile(card + QStringLiteral("/cam0_12.ts"), source));
@@ -681,7 +689,7 @@ void TestDirectoryRun::outputsAreJudged()
     const QString converting = QStringLiteral("Converting cam0_12.ts to mp4\n");
     QVERIFY2(log.contains(converting + expectedLine + QStringLiteral("\nProcessing completed with")), qPrintable(log));
     QCOMPARE(QFile::exists(card + QStringLiteral("/cam0_12.mp4")), kept);
-    QCOMPARE(statusOf(window), kept ? QStringLiteral("Successful!") : QStringLiteral("1 Failures!"));
+    QCOMPARE(statusOf(window), failures ? QStringLiteral("%1 Failures!").arg(failures) : QStringLiteral("Successful!"));
     QCOMPARE(partialsIn(card), QStringList());
     QCOMPARE(readFile(card + QStringLiteral("/cam0_12.ts")), source);
 }
