@@ -1,5 +1,8 @@
 #include "ui/mainwindow.h"
 
+#include "convert/unverifiedoutput.h"
+#include "folder/runfolder.h"
+
 #include <QFileInfo>
 
 bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath)
@@ -9,6 +12,15 @@ bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, cons
     const QFileInfo source(sourcePath);
     QString why;
     if (!source.exists()) {
+        // The output may now be the recording's only copy: it is kept, under a name that says what it is.
+        const QString kept = keepUnverified(*heldFolder, partialPath);
+        if (!kept.isEmpty()) {
+            runState.failures.fileFailed(job.inputFile,
+                                          QStringLiteral("its source is gone (card pulled out or folder moved?), so its "
+                                                         "output could not be checked against it and was kept as ")
+                                              + kept + QStringLiteral(" - play it before relying on it"));
+            return false;
+        }
         why = QStringLiteral("its source is gone (card pulled out or folder moved?)");
     } else if (source.size() != job.inputSize) {
         why = QStringLiteral("its source changed from ") + QString::number(job.inputSize) + QStringLiteral(" to ")

@@ -83,13 +83,13 @@ echo "making the exFAT image"
 # Written out in full: blocks of a sparse image found on first use made the first
 # rounds slower than the later ones.
 dd if=/dev/zero of="$scratch/card.img" bs=1M count=3072 conv=fsync status=none
-loop_device=$(losetup -f --show "$scratch/card.img")
+loop_device=$(losetup -f --show "$scratch/card.img") || cannot "no loop device could be set up"
 mkfs.exfat "$loop_device" > /dev/null
 mkdir "$scratch/mnt"
 if [ -n "$mount_options" ]; then
-    mount.exfat-fuse -o "$mount_options" "$loop_device" "$scratch/mnt"
+    mount.exfat-fuse -o "$mount_options" "$loop_device" "$scratch/mnt" || cannot "exfat-fuse could not mount the image"
 else
-    mount.exfat-fuse "$loop_device" "$scratch/mnt"
+    mount.exfat-fuse "$loop_device" "$scratch/mnt" || cannot "exfat-fuse could not mount the image"
 fi
 mounted=$scratch/mnt
 grep " $mounted " /proc/mounts

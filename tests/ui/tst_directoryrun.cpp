@@ -748,13 +748,18 @@ void TestDirectoryRun::sourceChangedDuringConversion_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("change");   // done by the tool after it wrote its output
     QTest::addColumn<QString>("expected"); // after "Failed to convert " + source + " - "
+    QTest::addColumn<QString>("kept");     // the output kept, unchecked, once its source is gone
 
-    QTest::newRow("video source removed") << "cam0_12.ts" << "remove-input"
-                                          << "its source is gone (card pulled out or folder moved?)";
-    QTest::newRow("video source grown") << "cam0_12.ts" << "grow-input 188"
-                                        << "its source changed from 18800 to 18988 bytes while it was converted";
-    QTest::newRow("audio source removed") << "audio.raw" << "remove-input"
-                                          << "its source is gone (card pulled out or folder moved?)";
+    // The output may be all that is left of the recording.
+    const QString gone = QStringLiteral("its source is gone (card pulled out or folder moved?), so its output could "
+                                        "not be checked against it and was kept as %1 - play it before relying on it");
+    QTest::newRow("video source removed") << "cam0_12.ts" << "remove-input" << gone.arg("cam0_12.unverified.mp4")
+                                          << "cam0_12.unverified.mp4";
+    QTest::newRow("video source grown")
+        << "cam0_12.ts" << "grow-input 188"
+        << "its source changed from 18800 to 18988 bytes while it was converted, so its output was discarded" << "";
+    QTest::newRow("audio source removed") << "audio.raw" << "remove-input" << gone.arg("audio.unverified.wav")
+                                          << "audio.unverified.wav";
 }
 
 void TestDirectoryRun::sourceChangedDuringConversion()
@@ -762,6 +767,7 @@ void TestDirectoryRun::sourceChangedDuringConversion()
     QFETCH(QString, source);
     QFETCH(QString, change);
     QFETCH(QString, expected);
+    QFETCH(QString, kept);
 
     QVERIFY(writeFile(card + QLatin1Char('/') + source, QByteArray(18800, 'G')));
     // The audio stage's tool is also given its input after "-i".
@@ -773,10 +779,13 @@ void TestDirectoryRun::sourceChangedDuringConversion()
 
     const QString log = logOf(window);
     QVERIFY2(log.contains(QStringLiteral("Failed to convert ") + source + QStringLiteral(" - ") + expected
-                          + QStringLiteral(", so its output was discarded\n")), qPrintable(log));
+                          + QStringLiteral("\n")), qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QCOMPARE(partialsIn(card), QStringList());
-    QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(card).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.wav")}, QDir::Files),
+             kept.isEmpty() ? QStringList() : QStringList{kept});
+    if (!kept.isEmpty())
+        QCOMPARE(copiedIntoMp4(card + QLatin1Char('/') + kept), QByteArray(18800, 'G'));
 }
 
 void TestDirectoryRun::twoWindowsOnOneFolder_data()
