@@ -1,6 +1,7 @@
 #include "join/earlierjoin.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -51,6 +52,24 @@ bool earlierJoinIsWithin(const QString &joinedPath, const QString &folderPath, c
             return false;
         // A segment that was not there for the earlier join.
         if (match == Match::Differs && !joined.seek(at))
+            return false;
+    }
+    return joined.atEnd();
+}
+
+bool segmentsEndJoin(const QString &joinedPath, const QString &folderPath, const QStringList &segments,
+                     const std::function<bool()> &carryOn)
+{
+    QFile joined(joinedPath);
+    if (segments.isEmpty() || !joined.open(QIODevice::ReadOnly))
+        return false;
+    qint64 segmentBytes = 0;
+    for (const QString &name : segments)
+        segmentBytes += QFileInfo(folderPath + name).size();
+    if (segmentBytes == 0 || segmentBytes > joined.size() || !joined.seek(joined.size() - segmentBytes))
+        return false;
+    for (const QString &name : segments) {
+        if (matchAt(joined, folderPath + name, carryOn) != Match::Whole)
             return false;
     }
     return joined.atEnd();

@@ -13,3 +13,9 @@
 // carryOn, when given, is called between reads; once it returns false the answer is false.
 bool earlierJoinIsWithin(const QString &joinedPath, const QString &folderPath, const QStringList &segments,
                          const std::function<bool()> &carryOn = {});
+
+// True when the run's segments, joined in order, are the end of the joined file
+// at joinedPath, as those a removal cut short leave: every byte of theirs is in
+// it. False when any differs or cannot be read, or when carryOn returns false.
+bool segmentsEndJoin(const QString &joinedPath, const QString &folderPath, const QStringList &segments,
+                     const std::function<bool()> &carryOn = {});

@@ -30,12 +30,29 @@ void MainWindow::startConcatenation()
     const QString camera = QString::number(runState.currentRun.camera);
     updateLog(QStringLiteral("\nProcessing camera ") + camera + QStringLiteral(", run ") + runState.currentRun.run
               + QStringLiteral(" (") + QString::number(runState.currentRun.files.size()) + QStringLiteral(" segments)\n"));
-    if (runState.currentRun.firstSegment != 0) {
+
+    const QString name = joinedFileName(runState.currentRun);
+    const QString joinedPath = directoryPath() + name;
+    // Events are handled between the reads of the comparisons, which may take long.
+    const auto carryOn = [this] {
+        QCoreApplication::processEvents();
+        return !stopGuard.isStopping();
+    };
+    const bool earlierJoin = !name.isEmpty() && runState.currentRun.tooLargeToOrder.isEmpty()
+        && QFileInfo(joinedPath).isFile();
+    const bool earlierJoinWithin =
+        earlierJoin && earlierJoinIsWithin(joinedPath, directoryPath(), runState.currentRun.files, carryOn);
+    // A run stopped while it removed the segments of a whole join leaves the later
+    // ones, which all lie at the end of the joined file.
+    const bool removalCutShort = earlierJoin && !earlierJoinWithin
+        && segmentsEndJoin(joinedPath, directoryPath(), runState.currentRun.files, carryOn);
+    if (stopGuard.isStopping())
+        return;
+    if (runState.currentRun.firstSegment != 0 && !removalCutShort) {
         updateLog(QStringLiteral("  earliest segment present is ") + QString::number(runState.currentRun.firstSegment)
                   + QStringLiteral("; earlier ones were reaped on the unit\n"));
     }
 
-    const QString name = joinedFileName(runState.currentRun);
     // Joined without them, or with them anywhere, the run would play out of order.
     if (!runState.currentRun.tooLargeToOrder.isEmpty()) {
         runState.failures.failed(QStringLiteral("WARNING: camera ") + camera + QStringLiteral(" run ")
@@ -73,20 +90,20 @@ void MainWindow::startConcatenation()
         return;
     }
 
-    const QString joinedPath = directoryPath() + name;
+    if (removalCutShort) {
+        updateLog(QStringLiteral("  ") + name
+                  + QStringLiteral(" already holds these segments: an earlier run joined them and was stopped while it "
+                                   "removed them\n"));
+        runState.joinedStamps = stampSegments(directoryPath(), runState.currentRun.files);
+        completedRunConcatenation();
+        return;
+    }
+
     // A joined file whose segments were removed is the only copy of them. Only a
     // join that holds all of it may replace it, as one over the same segments again,
     // or over more of them, does; segments that came later are kept unjoined instead,
-    // and the joined file is not converted again either. Events are handled between
-    // the reads of the comparison, which may take long.
-    const auto carryOn = [this] {
-        QCoreApplication::processEvents();
-        return !stopGuard.isStopping();
-    };
-    if (QFileInfo(joinedPath).isFile()
-        && !earlierJoinIsWithin(joinedPath, directoryPath(), runState.currentRun.files, carryOn)) {
-        if (stopGuard.isStopping())
-            return;
+    // and the joined file is not converted again either.
+    if (earlierJoin && !earlierJoinWithin) {
         const QString segments = runState.currentRun.files.size() == 1
             ? runState.currentRun.files.first()
             : runState.currentRun.files.first() + QStringLiteral(" to ") + runState.currentRun.files.last();

@@ -92,6 +92,7 @@ private slots:
     void wholeCard_data();
     void wholeCard();
     void failedJoinIsNotConverted();
+    void rerunFinishesACutRemoval();
     void segmentNumberTooLargeKeepsTheRun_data();
     void segmentNumberTooLargeKeepsTheRun();
     void earlierJoinIsReplacedOnlyByAllOfIt_data();
@@ -333,6 +334,38 @@ void TestJoinedRun::failedJoinIsNotConverted()
     // The earlier join is kept as it was: nothing replaced it.
     QCOMPARE(readFile(path("cam0_12.ts")), readFile(path("cam0_logger_12_0.ts")));
     QCOMPARE(partialsIn(card), QStringList());
+}
+
+// Closed while the segments of a whole join were being removed, a run leaves the
+// later ones; the next run removes them, after the usual checks, and converts the join.
+void TestJoinedRun::rerunFinishesACutRemoval()
+{
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts",
+                               "cam0_logger_12_3.ts"};
+    makeRun(3.0, segments);
+    QByteArray joined;
+    for (const QString &segment : segments)
+        joined += readFile(path(segment));
+    QVERIFY(writeFile(path("cam0_12.ts"), joined));
+    QVERIFY(QFile::remove(path(segments.at(0))));
+    QVERIFY(QFile::remove(path(segments.at(1))));
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window);
+
+    QVERIFY2(log.contains(QStringLiteral("\nProcessing camera 0, run 12 (2 segments)\n"
+                                         "  cam0_12.ts already holds these segments: an earlier run joined them and was "
+                                         "stopped while it removed them\n"
+                                         "Removing cam0_logger_12_2.ts\nRemoving cam0_logger_12_3.ts\n")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\n")), qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
+    QCOMPARE(QDir(card).entryList(QDir::Files), (QStringList{"cam0_12.mp4", "cam0_12.ts"}));
+    QCOMPARE(readFile(path("cam0_12.ts")), joined);
+    QCOMPARE(videoPacketCount(path("cam0_12.mp4")), videoPacketCount(path("cam0_12.ts")));
 }
 
 void TestJoinedRun::segmentNumberTooLargeKeepsTheRun_data()
