@@ -394,32 +394,37 @@ void TestLauncher::watchdog_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<qint64>("inputSize");
+    QTest::addColumn<int>("budgetMs");
     QTest::addColumn<bool>("timesOut");
 
-    QTest::newRow("10 MiB input, stalled") << "sleep 30" << qint64(10485760) << true;
-    QTest::newRow("10 MiB input, in time") << "exit 0" << qint64(10485760) << false;
+    QTest::newRow("10 MiB input, stalled") << "sleep 30" << qint64(10485760) << 100 << true;
+    // Long enough for a quick tool to start and end under Wine.
+    QTest::newRow("10 MiB input, in time") << "exit 0" << qint64(10485760) << 30000 << false;
     // A pipe has no size, and would otherwise be read for ever.
-    QTest::newRow("no size, stalled") << "sleep 30" << qint64(0) << true;
-    QTest::newRow("negative size, stalled") << "sleep 30" << qint64(-1) << true;
+    QTest::newRow("no size, stalled") << "sleep 30" << qint64(0) << 100 << true;
+    QTest::newRow("negative size, stalled") << "sleep 30" << qint64(-1) << 100 << true;
 }
 
 void TestLauncher::watchdog()
 {
     QFETCH(QString, script);
     QFETCH(qint64, inputSize);
+    QFETCH(int, budgetMs);
     QFETCH(bool, timesOut);
 
+    // The next job's size asks for a budget it keeps well within.
+    constexpr qint64 nextSize = qint64(1) << 30;
     Launcher launcher;
     QList<qint64> budgetAskedFor;
-    launcher.setStallBudget([&budgetAskedFor](qint64 size) {
+    launcher.setStallBudget([&budgetAskedFor, budgetMs](qint64 size) {
         budgetAskedFor << size;
-        return 100;
+        return size == nextSize ? 30000 : budgetMs;
     });
     record(launcher);
     QSignalSpy ended(&launcher, &Launcher::launcherEnded);
 
     launcher.launchJobs({toolJob(script, QStringLiteral("stuck.ts"), inputSize),
-                         toolJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"))});
+                         toolJob(QStringLiteral("exit 0"), QStringLiteral("next.ts"), nextSize)});
 
     QVERIFY(ended.wait(10000));
     QStringList expected{"launcherStarted", "jobStarted 0"};
@@ -427,7 +432,7 @@ void TestLauncher::watchdog()
         expected << "jobTimedOut stuck.ts";
     expected << "jobEnded 0" << "jobStarted 1" << "jobEnded 1" << "launcherEnded";
     QCOMPARE(signalsIn(entries), expected);
-    QCOMPARE(budgetAskedFor, (QList<qint64>{qMax<qint64>(0, inputSize), 0}));
+    QCOMPARE(budgetAskedFor, (QList<qint64>{qMax<qint64>(0, inputSize), nextSize}));
     if (timesOut) {
         QCOMPARE(entries.at(entries.indexOf("jobTimedOut stuck.ts") - 1),
                  tracePrefix + QStringLiteral(R"(Process stalled, killing: "%1")").arg(standInProgram()));
