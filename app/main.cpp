@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "folder/folderpaths.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char *argv[])
     removeOldRunLogs();
 
     MainWindow window;
+    const QString folder = folderFromArguments(QApplication::arguments());
+    if (!folder.isEmpty())
+        window.selectFolder(folder);
     window.show();
     // Styled after show() but before the first paint, so the window never flashes native.
     applyDarkStyleSheet(application);

@@ -8,15 +8,29 @@
 
 QString folderForDroppedUrl(const QUrl &url)
 {
-    const QString localPath = url.toLocalFile();
-    if (localPath.isEmpty())
+    return folderForPath(url.toLocalFile());
+}
+
+QString folderForPath(const QString &path)
+{
+    if (path.isEmpty())
         return {};
-    const QFileInfo info(localPath);
+    const QFileInfo info(path);
     if (info.isDir())
-        return QDir(localPath).absolutePath();
+        return QDir(path).absolutePath();
     if (!info.exists())
         return {};
     return info.absoluteDir().absolutePath();
+}
+
+QString folderFromArguments(const QStringList &arguments)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        const QString folder = folderForPath(argument);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return {};
 }
 
 QString folderPrefix(const QString &folderText)

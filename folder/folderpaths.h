@@ -11,6 +11,14 @@ class QUrl;
 // folder it lies in. Empty for anything that is not a local file or folder.
 QString folderForDroppedUrl(const QUrl &url);
 
+// The same for a path, as a program's argument gives one.
+QString folderForPath(const QString &path);
+
+// The folder the program's arguments (the program's own name first) name, as
+// "velmor FOLDER", "Open with" or a folder dropped onto the program's icon does:
+// the first argument that is a folder or a file in one. Empty when none is.
+QString folderFromArguments(const QStringList &arguments);
+
 // The working folder prefix for a folder field's text: QDir::path() + "/".
 QString folderPrefix(const QString &folderText);
 

@@ -38,6 +38,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Chooses the folder to convert, as Browse does; starts nothing.
+    void selectFolder(const QString &folder);
+
 signals:
     void splitFileProcessingStarted();
     void splitFileProcessingEnded();
@@ -78,7 +81,6 @@ private:
     bool checkOverwrite(QString file);
     QString directoryPath() const;
 
-    void selectFolder(const QString &folder);
     void makeConnections();
     // False when the verification rejected the MP4, whose failure line then gives
     // failureReason before the verdict. The MP4 is judged against what it was meant to keep;

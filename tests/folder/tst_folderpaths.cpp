@@ -13,6 +13,7 @@ private slots:
     void folderPrefix_data();
     void folderPrefix();
     void droppedUrl();
+    void folderFromArguments();
 };
 
 void TestFolderPaths::folderPrefix_data()
@@ -52,6 +53,26 @@ void TestFolderPaths::droppedUrl()
     QCOMPARE(folderForDroppedUrl(QUrl::fromLocalFile(card + QLatin1Char('/'))), card);
     QCOMPARE(folderForDroppedUrl(QUrl(QStringLiteral("https://example.org/cam0_12.ts"))), QString());
     QCOMPARE(folderForDroppedUrl(QUrl::fromLocalFile(card + QStringLiteral("/gone.ts"))), QString());
+}
+
+// "velmor FOLDER", and a folder or a file of one given by "Open with" or dropped onto the icon.
+void TestFolderPaths::folderFromArguments()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString card = dir.path() + QStringLiteral("/-my card");
+    QVERIFY(QDir().mkpath(card));
+    QFile file(card + QStringLiteral("/cam0_12.ts"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString program = card + QStringLiteral("/velmor");
+
+    QCOMPARE(::folderFromArguments({program, card}), card);
+    QCOMPARE(::folderFromArguments({program, file.fileName()}), card);
+    QCOMPARE(::folderFromArguments({program, card + QStringLiteral("/gone"), card}), card);
+    QCOMPARE(::folderFromArguments({program}), QString());
+    QCOMPARE(::folderFromArguments({file.fileName()}), QString());
+    QCOMPARE(::folderFromArguments({program, card + QStringLiteral("/gone")}), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFolderPaths)
