@@ -7,6 +7,7 @@
 #include "progress/runprogress.h"
 #include "runlog/logappender.h"
 #include "runlog/runlog.h"
+#include "ui/runlogmenu.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,6 +34,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui->setupUi(this);
     logAppender = new LogAppender(ui->logBrowser);
+    new RunLogMenu(ui->logBrowser, [this] { return runLog->path(); });
     runProgress = new RunProgress(ui->statusbar, this);
     for (Launcher *launcher : {&videoLauncher, &audioLauncher}) {
         connect(launcher, &Launcher::jobEnded, this,

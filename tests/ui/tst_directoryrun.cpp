@@ -9,7 +9,9 @@
 #include "folder/folderidentity.h"
 #include "ui/mainwindow.h"
 
+#include <QDesktopServices>
 #include <QDirIterator>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -129,6 +131,7 @@ private slots:
     void emptyFolderFieldIsRefused();
     void vanishedFolderIsNoSuccess();
     void listingRules();
+    void keptLogOpensFromTheLogView();
     void filesNotPassedOverInSilence();
     void flightCamAudioDropsVideoAudio_data();
     void flightCamAudioDropsVideoAudio();
@@ -156,8 +159,13 @@ private slots:
     void folderGoneDuringConversion();
     void secondRunStartsClean();
 
+public slots:
+    void openedUrl(const QUrl &url);
+
 private:
     void useStandIn(const QString &script);
+
+    QList<QUrl> openedUrls;
 
     QString realFfmpeg;
     std::optional<ScratchCard> scratch;
@@ -292,6 +300,47 @@ void TestDirectoryRun::listingRules()
                                                "as it is\n")),
                  qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("2 Failures!"));
+}
+
+void TestDirectoryRun::openedUrl(const QUrl &url)
+{
+    openedUrls << url;
+}
+
+// The log view's menu opens the latest run's kept log, and the folder that keeps
+// the logs, once a run has begun its log.
+void TestDirectoryRun::keptLogOpensFromTheLogView()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    openedUrls.clear();
+    MainWindow window;
+    window.show();
+    auto *const view = child<QTextBrowser>(window, "logBrowser");
+    const auto menuActions = [view] {
+        emit view->customContextMenuRequested(QPoint(5, 5));
+        QMenu *const menu = view->findChildren<QMenu *>().value(0);
+        return menu ? QPair<QAction *, QAction *>(menu->findChild<QAction *>("openRunLogAction"),
+                                                  menu->findChild<QAction *>("showRunLogFolderAction"))
+                    : QPair<QAction *, QAction *>();
+    };
+    const auto before = menuActions();
+    QVERIFY(before.first && before.second);
+    QVERIFY(!before.first->isEnabled() && !before.second->isEnabled());
+    view->findChild<QMenu *>()->close();
+    QTRY_VERIFY(view->findChildren<QMenu *>().isEmpty());
+
+    RUN_FOLDER(window, card);
+    const QRegularExpression kept(QStringLiteral("NOTE: this run's log is kept in ([^\n]+)\n"));
+    const QString log = QDir::fromNativeSeparators(kept.match(fullLogOf(window)).captured(1));
+    QVERIFY(QFileInfo(log).isFile());
+    const auto after = menuActions();
+    QVERIFY(after.first && after.second);
+    QVERIFY(after.first->isEnabled() && after.second->isEnabled());
+    after.first->trigger();
+    after.second->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(openedUrls, (QList<QUrl>{QUrl::fromLocalFile(log), QUrl::fromLocalFile(QFileInfo(log).absolutePath())}));
 }
 
 // Pipes, links to them, segments of a camera the units lack, names that are no
