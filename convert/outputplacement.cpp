@@ -5,6 +5,7 @@
 #include "convert/outputnames.h"
 #include "folder/folderpaths.h"
 #include "folder/runfolder.h"
+#include "jobs/backgroundcall.h"
 
 #include <QDebug>
 #include <QFile>
@@ -55,8 +56,15 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     if (outputLostWithFolder(fileName, partialPath))
         return;
     // The verdict may be the last thing the user waits for before pulling the card.
+    // A big file takes long to flush, and the window answers meanwhile.
     const QString partialName = QFileInfo(partialPath).fileName();
-    QString failure = heldFolder->flushData(partialName);
+    const RunFolder &folder = *heldFolder;
+    QString failure = callInBackground([&folder, &partialName] { return folder.flushData(partialName); });
+    // A stop meanwhile discards the file it was still finishing.
+    if (stopGuard.isStopping()) {
+        discardPartial(partialPath);
+        return;
+    }
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
                                       QStringLiteral("could not flush ") + partialPath + QStringLiteral(": ") + failure);
