@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/timezone.h"
 #include "folder/folderpaths.h"
 #include "ui/mainwindow.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    settleTimeZone();
     followDisplayScaling();
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon/velmor-256.png")));

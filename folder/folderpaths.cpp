@@ -43,11 +43,11 @@ namespace {
 // Looked at by their status alone: opening a pipe without a writer would block.
 QStringList entriesThat(bool regular, const QString &folder, const QStringList &patterns)
 {
-    const QDir directory(folder);
+    // The listing's own status of each entry tells, without a second look at it.
     QStringList chosen;
-    for (const QString &name : directory.entryList(patterns, QDir::Files | QDir::System, QDir::NoSort)) {
-        if (QFileInfo(directory.filePath(name)).isFile() == regular)
-            chosen << name;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(patterns, QDir::Files | QDir::System, QDir::NoSort)) {
+        if (entry.isFile() == regular)
+            chosen << entry.fileName();
     }
     return chosen;
 }

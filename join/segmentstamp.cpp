@@ -19,9 +19,11 @@ QList<SegmentStamp> stampSegments(const QString &folderPath, const QStringList &
         const QFileInfo info(folderPath + name);
         SegmentStamp stamp;
         stamp.name = name;
+        // One look at the file: its size fetches its whole status, which the rest reads.
+        const qint64 size = info.size();
         stamp.exists = info.exists();
         if (stamp.exists) {
-            stamp.size = info.size();
+            stamp.size = size;
             stamp.modified = info.lastModified();
         }
         stamps.append(stamp);

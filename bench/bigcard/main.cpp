@@ -9,6 +9,7 @@
 // Run with QT_QPA_PLATFORM=offscreen. Exit code 0 only for "Successful!".
 #include "loopwatch.h"
 
+#include "app/timezone.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ T *child(QWidget &window, const char *name)
 int main(int argc, char *argv[])
 {
     const int stackBase = 0;
+    settleTimeZone();
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/timezone.h"
 #include "jobs/conversiontool.h"
 #include "tools/screenshot/runcapture.h"
 #include "ui/mainwindow.h"
@@ -12,6 +13,7 @@
 // user would and saves the finished window as a picture.
 int main(int argc, char *argv[])
 {
+    settleTimeZone();
     followDisplayScaling();
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
