@@ -150,9 +150,15 @@ void TestPacketCensus::realRecording()
     const PidTally &sound = read.census.tally(0x101);
     QVERIFY(sound.framed);
     QVERIFY(!pictures.framed);
-    // Several frames of sound to a unit, each one packet of the tool's.
+    // Several frames of sound to a unit, each one packet of the tool's; at a gap,
+    // the frame that lost its end may be counted or not.
     QVERIFY2(sound.frames > sound.units, qPrintable(QString::number(sound.frames)));
-    QCOMPARE(sound.frames, qint64(soundPacketCount(path)));
+    const qint64 toolFrames = soundPacketCount(path);
+    if (lostShare > 0)
+        QVERIFY2(qAbs(sound.frames - toolFrames) <= 1,
+                 qPrintable(QStringLiteral("%1 frames, the tool's %2").arg(sound.frames).arg(toolFrames)));
+    else
+        QCOMPARE(sound.frames, toolFrames);
 }
 
 QTEST_GUILESS_MAIN(TestPacketCensus)
