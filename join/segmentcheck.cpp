@@ -33,6 +33,12 @@ bool MainWindow::segmentsStillAsJoined()
             beingWritten << file;
         unanswered = unanswered || answer == WriterProbe::Answer::Unknown;
     }
+    if (unanswered && !runState.writersUnanswerableNoted) {
+        runState.writersUnanswerableNoted = true;
+        updateLog(QStringLiteral("NOTE: the system cannot say whether segments are still being written (they are not "
+                                 "yours, or their file system cannot tell), so VELMOR watches them for a second "
+                                 "instead; a program that holds one open without writing to it is not seen\n"));
+    }
     QList<SegmentStamp> now = stampSegments(directoryPath(), runState.currentRun.files);
     // The file is compared with itself over the wait; its date, which may come from
     // a unit whose clock runs hours ahead, plays no part.

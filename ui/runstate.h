@@ -45,6 +45,8 @@ struct RunState
     // Inputs whose tool the watchdog stopped: what they wrote may still pass its checks.
     QSet<QString> stalled;
     bool toolMissingReported = false;
+    // Said once a run: the system cannot tell of writers, so segments are watched instead.
+    bool writersUnanswerableNoted = false;
     // Counted and logged, the folder's loss once among them.
     ConversionFailures failures;
 };

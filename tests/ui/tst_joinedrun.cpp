@@ -763,6 +763,9 @@ void TestJoinedRun::futureDatedSegmentsAreRemovedAtOnce()
         QCOMPARE(localLoops.count, 0);
     else
         QVERIFY2(quietWaits >= 2, "without word from the system, each run's segments are watched for quiet");
+    // Said once for the run, however many camera runs are watched.
+    QCOMPARE(log.count(QStringLiteral("NOTE: the system cannot say whether segments are still being written")),
+             systemTellsOfWriters() ? 0 : 1);
 }
 
 void TestJoinedRun::folderMovedWhileAsked_data()
