@@ -87,7 +87,8 @@ bool MainWindow::removeSegmentsAsJoined()
         case CheckedRemoval::Outcome::Written:
             // The joined file holds every segment removed so far, so stopping here loses nothing.
             runState.failures.failed(segmentNotAsJoinedWarning(
-                joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written, removedAny));
+                joined.name, removal.change, removal.outcome == CheckedRemoval::Outcome::Written, removedAny,
+                removal.linkTarget));
             return removedAny;
         }
     }
@@ -95,10 +96,12 @@ bool MainWindow::removeSegmentsAsJoined()
 }
 
 QString MainWindow::segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
-                                              bool earlierRemoved) const
+                                              bool earlierRemoved, const QString &linkTarget) const
 {
     QString what;
-    if (!change.isEmpty())
+    if (!linkTarget.isEmpty())
+        what = QStringLiteral("is a link to ") + linkTarget + QStringLiteral(", not a file of its own, so it is not removed");
+    else if (!change.isEmpty())
         what = QStringLiteral("changed after it was joined (") + change + QLatin1Char(')');
     if (written)
         what += (what.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("is still being written");

@@ -4,10 +4,20 @@
 #include "join/segmentstamp.h"
 #include "join/writerquestion.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
 SegmentRemoval removeSegmentAsJoined(const QString &folderPath, const SegmentStamp &joined)
 {
+    // A link holds no recording of its own: removing it would say a segment went that did not.
+    const QFileInfo entry(folderPath + joined.name);
+    if (entry.isSymLink()) {
+        SegmentRemoval kept;
+        kept.outcome = CheckedRemoval::Outcome::Changed;
+        kept.linkTarget = QDir::toNativeSeparators(entry.symLinkTarget());
+        return kept;
+    }
     CheckedRemoval::Expected expected;
     expected.size = joined.size;
     expected.modifiedMsecs = joined.modified.toMSecsSinceEpoch();

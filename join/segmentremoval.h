@@ -14,6 +14,8 @@ struct SegmentRemoval
     QString change;
     // The system's reason, when it could not be removed.
     QString error;
+    // Where the segment leads, when it is a link: kept, as is what it leads to.
+    QString linkTarget;
 };
 
 // Removes the segment at folderPath + joined.name, in one step with the check that

@@ -131,10 +131,10 @@ private:
     // counts why and keeps it and the rest. False when none was removed for that reason,
     // or the run is stopping.
     bool removeSegmentsAsJoined();
-    // The warning for a segment that changed or has a writer; earlierRemoved when
-    // segments before it are gone already.
+    // The warning for a segment that changed, has a writer or is a link (to
+    // linkTarget); earlierRemoved when segments before it are gone already.
     QString segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
-                                      bool earlierRemoved) const;
+                                      bool earlierRemoved, const QString &linkTarget = QString()) const;
     // False, logged and counted when another window is converting the folder.
     bool lockFolder();
     // False when the folder is gone, unreadable or no longer the one the run

@@ -93,6 +93,7 @@ private slots:
     void wholeCard();
     void failedJoinIsNotConverted();
     void rerunFinishesACutRemoval();
+    void linkedSegmentIsSaidToBeOne();
     void segmentNumberTooLargeKeepsTheRun_data();
     void segmentNumberTooLargeKeepsTheRun();
     void earlierJoinIsReplacedOnlyByAllOfIt_data();
@@ -366,6 +367,35 @@ void TestJoinedRun::rerunFinishesACutRemoval()
     QCOMPARE(QDir(card).entryList(QDir::Files), (QStringList{"cam0_12.mp4", "cam0_12.ts"}));
     QCOMPARE(readFile(path("cam0_12.ts")), joined);
     QCOMPARE(videoPacketCount(path("cam0_12.mp4")), videoPacketCount(path("cam0_12.ts")));
+}
+
+// A segment that is a link holds no recording of its own: it is kept, and said to be a link.
+void TestJoinedRun::linkedSegmentIsSaidToBeOne()
+{
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a .lnk shortcut on Windows, which no program reads as the file");
+#endif
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_logger_12_2.ts"};
+    makeRun(2.0, segments);
+    const QString elsewhere = scratch->path() + QStringLiteral("/elsewhere.ts");
+    QVERIFY(QFile::rename(path(segments.at(1)), elsewhere));
+    QVERIFY(QFile::link(elsewhere, path(segments.at(1))));
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window);
+
+    QVERIFY2(log.contains(QStringLiteral("Removing cam0_logger_12_0.ts\nWARNING: cam0_logger_12_1.ts is a link to ")
+                          + QDir::toNativeSeparators(elsewhere)
+                          + QStringLiteral(", not a file of its own, so it is not removed. It and the segments after it "
+                                           "of camera 0 run 12 are kept")),
+             qPrintable(log));
+    QVERIFY(QFileInfo(path(segments.at(1))).isSymLink());
+    QVERIFY(QFile::exists(elsewhere));
+    QVERIFY(QFile::exists(path(segments.at(2))));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
 }
 
 void TestJoinedRun::segmentNumberTooLargeKeepsTheRun_data()
