@@ -48,3 +48,10 @@ void ConversionFailures::fileLostWithFolder(const QString &fileName, const QStri
     log(conversionFailureLine(fileName, cause));
     folderUnreadable(folder, FolderLoss::DuringRun);
 }
+
+void ConversionFailures::joinLostWithFolder(const QString &joinedPath, const QString &folder)
+{
+    log(QStringLiteral("Failed to concatenate ") + joinedPath
+        + QStringLiteral(" - its folder went away while it was joined (card pulled out or folder moved?)\n"));
+    folderUnreadable(folder, FolderLoss::DuringRun);
+}

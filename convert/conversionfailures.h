@@ -31,6 +31,8 @@ public:
     // A file whose folder went while it was converted: its line, followed by the
     // folder's ERROR, which counts for both.
     void fileLostWithFolder(const QString &fileName, const QString &cause, const QString &folder);
+    // The same for a join whose folder went while it was joined, whatever the join found missing.
+    void joinLostWithFolder(const QString &joinedPath, const QString &folder);
 
     int count() const { return failures; }
 

@@ -73,3 +73,9 @@ FolderIdentity identityOfFolder(const QString &folder)
 {
     return FolderIdentity::of(std::filesystem::path(nativePathOf(folder)));
 }
+
+bool isStillFolder(const QString &folder, const FolderIdentity &identity)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && identityOfFolder(folder) == identity;
+}

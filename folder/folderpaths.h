@@ -36,3 +36,7 @@ QString outputPathFor(const QString &prefix, const QString &fileName, const QStr
 
 // The identity of the folder that the folder field's text leads to.
 FolderIdentity identityOfFolder(const QString &folder);
+
+// True while folder is a readable folder and the one of that identity: a card
+// pulled out, or a folder moved or replaced, makes it false.
+bool isStillFolder(const QString &folder, const FolderIdentity &identity);

@@ -1,6 +1,8 @@
 // Joins the pending split runs one after another, then hands over to the video stage.
 #include "ui/mainwindow.h"
+#include "ui_mainwindow.h"
 
+#include "folder/folderpaths.h"
 #include "join/casetwins.h"
 #include "join/concatenate.h"
 #include "join/earlierjoin.h"
@@ -155,7 +157,11 @@ void MainWindow::completedConcatenation()
 
 void MainWindow::failedConcatenation(QString failure)
 {
-    runState.failures.failed(failure);
+    // A pulled card is why the join failed, whatever it found missing: one failure, by that cause.
+    if (!stopGuard.isStopping() && !isStillFolder(ui->lineEdit->text(), runFolder))
+        runState.failures.joinLostWithFolder(directoryPath() + joinedFileName(runState.currentRun), ui->lineEdit->text());
+    else
+        runState.failures.failed(failure);
     if (stopGuard.isStopping())
         return;
     const QString name = joinedFileName(runState.currentRun);

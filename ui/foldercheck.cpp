@@ -7,20 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-bool isRunFolder(const QString &folder, const FolderIdentity &runFolder)
-{
-    const QFileInfo info(folder);
-    return info.isDir() && info.isReadable() && identityOfFolder(folder) == runFolder;
-}
-
-} // namespace
-
 bool MainWindow::folderStillReadable()
 {
     const QString folder = ui->lineEdit->text();
-    if (isRunFolder(folder, runFolder))
+    if (isStillFolder(folder, runFolder))
         return true;
     // A card pulled out, or a folder moved or replaced mid-run.
     runState.failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
@@ -29,7 +19,7 @@ bool MainWindow::folderStillReadable()
 
 bool MainWindow::outputLostWithFolder(const QString &fileName, const QString &partialPath)
 {
-    if (isRunFolder(ui->lineEdit->text(), runFolder))
+    if (isStillFolder(ui->lineEdit->text(), runFolder))
         return false;
     // The tool may have finished its output in the folder's new place.
     const QString unremoved = heldFolder ? heldFolder->remove(QFileInfo(partialPath).fileName()) : QString();

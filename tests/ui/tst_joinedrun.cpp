@@ -94,6 +94,7 @@ private slots:
     void failedJoinIsNotConverted();
     void rerunFinishesACutRemoval();
     void linkedSegmentIsSaidToBeOne();
+    void cardPulledDuringJoinCountsOnce();
     void segmentNumberTooLargeKeepsTheRun_data();
     void segmentNumberTooLargeKeepsTheRun();
     void earlierJoinIsReplacedOnlyByAllOfIt_data();
@@ -396,6 +397,40 @@ void TestJoinedRun::linkedSegmentIsSaidToBeOne()
     QVERIFY(QFile::exists(elsewhere));
     QVERIFY(QFile::exists(path(segments.at(2))));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+}
+
+// A card pulled during a join is one failure, told by its cause, not a segment that went missing.
+void TestJoinedRun::cardPulledDuringJoinCountsOnce()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows refuses to move a folder that a run holds");
+#endif
+    // Big enough that the join is still under way when its first line is shown.
+    const QByteArray segment(2 * 1024 * 1024 / 188 * 188, 'G');
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(writeFile(path(QStringLiteral("cam0_logger_9_%1.ts").arg(i)), segment));
+    const QString moved = scratch->path() + QStringLiteral("/moved card");
+
+    MainWindow window;
+    window.show();
+    auto *const view = child<QTextBrowser>(window, "logBrowser");
+    bool pulled = false;
+    connect(view, &QTextBrowser::textChanged, this, [&] {
+        if (!pulled && view->toPlainText().contains(QStringLiteral("Adding cam0_logger_9_0.ts")))
+            pulled = QDir().rename(card, moved);
+    });
+    RUN_FOLDER(window, card);
+    const QString log = logOf(window);
+
+    QVERIFY(pulled);
+    QVERIFY2(log.contains(QStringLiteral("Failed to concatenate ") + card
+                          + QStringLiteral("/cam0_9.ts - its folder went away while it was joined (card pulled out or "
+                                           "folder moved?)\nERROR: the folder ")
+                          + card + QStringLiteral(" cannot be read any more")),
+             qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("missing segment")));
+    QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+    QCOMPARE(partialsIn(moved), QStringList());
 }
 
 void TestJoinedRun::segmentNumberTooLargeKeepsTheRun_data()
