@@ -58,8 +58,9 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     // The verdict may be the last thing the user waits for before pulling the card.
     // A big file takes long to flush, and the window answers meanwhile.
     const QString partialName = QFileInfo(partialPath).fileName();
-    const RunFolder &folder = *heldFolder;
-    QString failure = callInBackground([&folder, &partialName] { return folder.flushData(partialName); });
+    // The folder stays the flush's own, even if a stop lets go of it meanwhile.
+    const std::shared_ptr<const RunFolder> folder = heldFolder;
+    QString failure = callInBackground([folder, partialName] { return folder->flushData(partialName); });
     // A stop meanwhile discards the file it was still finishing.
     if (stopGuard.isStopping()) {
         discardPartial(partialPath);

@@ -170,7 +170,7 @@ private:
     // What the folder was at Convert!: a new folder at the same path is not it.
     FolderIdentity runFolder;
     // Held from the start of a run to its verdict: outputs are placed and discarded through it.
-    std::unique_ptr<RunFolder> heldFolder;
+    std::shared_ptr<RunFolder> heldFolder; // shared with a flush that may outlast a stop
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
     const std::function<void(const QString &)> logLine = [this](const QString &line) { updateLog(line); };

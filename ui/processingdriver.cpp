@@ -36,7 +36,7 @@ void MainWindow::on_startButton_clicked()
     runState = RunState(logLine);
 
     runFolder = identityOfFolder(folderText);
-    heldFolder = std::make_unique<RunFolder>(folderText);
+    heldFolder = std::make_shared<RunFolder>(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
     if (!folder.isDir() || !folder.isReadable())
