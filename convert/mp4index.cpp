@@ -320,34 +320,32 @@ Problem readAt(QFile &file, qint64 at, char *into, qint64 bytes, QString *readFa
     return read < 0 ? notRead : read < bytes ? cutShort : nullptr;
 }
 
+// One figure of every track that the handler type, when given, picks.
+qint64 tracksTotal(const QList<Mp4Track> &tracks, qint64 Mp4Track::*figure, const QByteArray &handler = QByteArray())
+{
+    qint64 total = 0;
+    for (const Mp4Track &track : tracks) {
+        if (handler.isNull() || track.handler == handler)
+            total += track.*figure;
+    }
+    return total;
+}
+
 } // namespace
 
 qint64 Mp4Index::samples(const QByteArray &handler) const
 {
-    qint64 count = 0;
-    for (const Mp4Track &track : tracks) {
-        if (track.handler == handler)
-            count += track.sampleCount;
-    }
-    return count;
+    return tracksTotal(tracks, &Mp4Track::sampleCount, handler);
 }
 
 qint64 Mp4Index::bytes(const QByteArray &handler) const
 {
-    qint64 total = 0;
-    for (const Mp4Track &track : tracks) {
-        if (track.handler == handler)
-            total += track.sampleBytes;
-    }
-    return total;
+    return tracksTotal(tracks, &Mp4Track::sampleBytes, handler);
 }
 
 qint64 Mp4Index::sampleBytes() const
 {
-    qint64 total = 0;
-    for (const Mp4Track &track : tracks)
-        total += track.sampleBytes;
-    return total;
+    return tracksTotal(tracks, &Mp4Track::sampleBytes);
 }
 
 Mp4Index parseMovieBox(const char *data, qint64 size, qint64 fileSize)
