@@ -3,6 +3,8 @@
 #include "support/mediafixtures.h"
 
 #include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,18 @@ inline QStringList recording(const QStringList &inputs, int inputCount, const QS
               << QStringLiteral("-bsf:d") << QStringLiteral("setts=ts=N*0.04/TB")
               << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
     return arguments;
+}
+
+// What the real tool says when it only reads the file: the streams it lists,
+// with their PIDs, and any text from inside the file.
+inline QString toolListing(const QString &path)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+               {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path});
+    tool.waitForFinished();
+    return QString::fromLocal8Bit(tool.readAll());
 }
 
 inline const QByteArray klvDescriptor = QByteArray::fromHex("05044B4C5641");         // registration "KLVA"

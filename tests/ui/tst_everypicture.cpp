@@ -21,19 +21,8 @@ namespace {
 
 constexpr int soundPid = 0x101;
 
-// What the real tool says when it only reads the file: a stand-in that says the
-// same names the same streams and PIDs.
-QString toolListing(const QString &path)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-               {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path});
-    tool.waitForFinished();
-    return QString::fromLocal8Bit(tool.readAll());
-}
-
-// A stand-in conversion that lists the source as the real tool does and hands over mp4.
+// A stand-in conversion that lists the source as the real tool does, so that it
+// names the same streams and PIDs, and hands over mp4.
 QString handingOver(const QString &listing, const QString &mp4)
 {
     QString script;

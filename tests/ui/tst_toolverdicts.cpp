@@ -13,21 +13,6 @@
 using namespace recordingrecipes;
 using namespace runfixture;
 
-namespace {
-
-// What the tool itself prints about a file, service names included.
-QString toolListing(const QString &path)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-               {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path});
-    tool.waitForFinished();
-    return QString::fromLocal8Bit(tool.readAll());
-}
-
-} // namespace
-
 class TestToolVerdicts : public QObject
 {
     Q_OBJECT
