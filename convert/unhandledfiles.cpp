@@ -36,7 +36,7 @@ QStringList unhandledNameWarnings(const QStringList &tsNames)
     return warnings;
 }
 
-QStringList unhandledFileWarnings(const QString &folder)
+QStringList unhandledFileWarnings(const QString &folder, const QStringList &tsNames)
 {
     QStringList warnings;
     for (const QString &name : undecodableNames(folder, {QStringLiteral(".ts"), QStringLiteral(".raw")})) {
@@ -49,5 +49,5 @@ QStringList unhandledFileWarnings(const QString &folder)
                 + QStringLiteral(" is no regular file (a pipe, a device or a link to one), so it was not read - it "
                                  "is left as it is\n");
     }
-    return warnings + unhandledNameWarnings(folderEntries(folder, recordingPatterns));
+    return warnings + unhandledNameWarnings(tsNames);
 }

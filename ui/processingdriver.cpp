@@ -46,14 +46,14 @@ void MainWindow::on_startButton_clicked()
         return;
     }
 
-    for (const QString &warning : unhandledFileWarnings(folderText))
+    const QStringList tsFiles = folderEntries(folderText, {QStringLiteral("*.TS"), QStringLiteral("*.ts")});
+    for (const QString &warning : unhandledFileWarnings(folderText, tsFiles))
         runState.failures.failed(warning);
     const QStringList wavFiles = folderEntries(folderText, {QStringLiteral("*.WAV"), QStringLiteral("*.wav")});
     for (const QString &name : wavFiles) {
         if (name.contains(QLatin1String("flight_cam")))
             runState.flightCamAudioFiles << name;
     }
-    const QStringList tsFiles = folderEntries(folderText, {QStringLiteral("*.TS"), QStringLiteral("*.ts")});
 
     const QString prefix = directoryPath();
     runState.pendingRuns = groupSplitFiles(tsFiles, [prefix](const QString &name) {
