@@ -40,17 +40,27 @@ median_of() {
     values "$@" | median
 }
 
-# round_ratio A B [FIELD]: the median over rounds of A / B; within a round both
-# share the load
-round_ratio() {
+# round_ratios A B [FIELD]: A / B of every round, in round order; within a round
+# both share the load
+round_ratios() {
     awk -v a="$1" -v b="$2" -v field="${3:-2}" '$1 == a { x[++na] = $field } $1 == b { y[++nb] = $field }
-        END { for (i = 1; i <= na; i++) print (y[i] > 0) ? x[i] / y[i] : 1 }' "$scratch/results" | median
+        END { for (i = 1; i <= na; i++) print (y[i] > 0) ? x[i] / y[i] : 1 }' "$scratch/results"
 }
 
-# each_round_ratio A B [FIELD]: A / B of every round, in round order, for the report
+# round_ratio A B [FIELD]: the median over rounds of A / B
+round_ratio() {
+    round_ratios "$@" | median
+}
+
+# each_round_ratio A B [FIELD]: A / B of every round, to three places, for the report
 each_round_ratio() {
-    awk -v a="$1" -v b="$2" -v field="${3:-2}" '$1 == a { x[++na] = $field } $1 == b { y[++nb] = $field }
-        END { for (i = 1; i <= na; i++) printf "%.3f\n", (y[i] > 0) ? x[i] / y[i] : 1 }' "$scratch/results"
+    round_ratios "$@" | awk '{ printf "%.3f\n", $1 }'
+}
+
+# longest_gap_lines: the log lines on either side of the window's longest event-loop gap
+longest_gap_lines() {
+    echo "$(sed -n 's/^longest_gap_line_before //p' "$scratch/window.out")" \
+        "->" "$(sed -n 's/^longest_gap_line_after //p' "$scratch/window.out")"
 }
 
 # The window against a plain shell loop doing the same work: the sourcing script

@@ -100,9 +100,7 @@ run_window() {
     echo "window_join $join_us" >> "$scratch/results"
     echo "gap $gap_ms" >> "$scratch/results"
     echo "stack $(awk '$1 == "deepest_stack_kib" { print $2 }' "$scratch/window.out")" >> "$scratch/results"
-    echo "  window ${run_us} us (joins ${join_us} us), longest gap ${gap_ms} ms:" \
-        "$(sed -n 's/^longest_gap_line_before //p' "$scratch/window.out")" \
-        "->" "$(sed -n 's/^longest_gap_line_after //p' "$scratch/window.out")"
+    echo "  window ${run_us} us (joins ${join_us} us), longest gap ${gap_ms} ms:" "$(longest_gap_lines)"
 }
 
 run_loop() {
@@ -189,9 +187,7 @@ run_window() {
     gap_end_ms=$(awk '$1 == "longest_gap_ended_at_ms" { print $2 }' "$scratch/window.out")
     echo "window $run_us" >> "$scratch/results"
     echo "gap $gap_ms" >> "$scratch/results"
-    echo "  window ${run_us} us, longest gap ${gap_ms} ms, ended at ${gap_end_ms} ms:" \
-        "$(sed -n 's/^longest_gap_line_before //p' "$scratch/window.out")" \
-        "->" "$(sed -n 's/^longest_gap_line_after //p' "$scratch/window.out")"
+    echo "  window ${run_us} us, longest gap ${gap_ms} ms, ended at ${gap_end_ms} ms:" "$(longest_gap_lines)"
 }
 
 run_loop() {

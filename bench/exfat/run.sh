@@ -135,9 +135,7 @@ run_window() {
     join_us=$(awk '$1 == "join_stage_ms" { printf "%d", $2 * 1000 }' "$scratch/window.out")
     gap_ms=$(awk '$1 == "longest_gap_ms" { print $2 }' "$scratch/window.out")
     echo "window $run_us $join_us" >> "$scratch/results"
-    echo "  window    $run_us us (joins $join_us us), longest gap $gap_ms ms:" \
-        "$(sed -n 's/^longest_gap_line_before //p' "$scratch/window.out")" \
-        "->" "$(sed -n 's/^longest_gap_line_after //p' "$scratch/window.out")"
+    echo "  window    $run_us us (joins $join_us us), longest gap $gap_ms ms:" "$(longest_gap_lines)"
 }
 
 time_loop() {
