@@ -141,11 +141,11 @@ check_ffmpeg_programs() {
     return "$status"
 }
 
-# The suite's Wine: a prefix of its own, Qt's variables under the names Wine
+# The suite's Wine: a prefix of its own (VELMOR_WINE_PREFIX for another beside it), Qt's variables under the names Wine
 # passes on (it drops QT_*), Qt Test's output on standard error, and the
 # folder $1 of ffmpeg.exe and ffprobe.exe on its PATH.
 wine_environment() {
-    export WINEPREFIX="$windows_cache/wine-prefix"
+    export WINEPREFIX="${VELMOR_WINE_PREFIX:-$windows_cache/wine-prefix}"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export WINEQT_FORCE_STDERR_LOGGING=1
