@@ -1,6 +1,7 @@
 #include "convert/unhandledfiles.h"
 
 #include "folder/folderpaths.h"
+#include "folder/pathlimit.h"
 #include "folder/undecodablenames.h"
 #include "join/splitrun.h"
 
@@ -48,6 +49,15 @@ QStringList unhandledFileWarnings(const QString &folder, const QStringList &tsNa
         warnings << QStringLiteral("WARNING: ") + name
                 + QStringLiteral(" is no regular file (a pipe, a device or a link to one), so it was not read - it "
                                  "is left as it is\n");
+    }
+    for (const QString &name : entriesBeyondPathLimit(folder, recordingPatterns + audioPatterns)) {
+        // A segment's is told with its run's.
+        if (isSegmentName(name))
+            continue;
+        warnings << QStringLiteral("WARNING: ") + name + QStringLiteral(" cannot be read, as its path is longer than the ")
+                + pathLimitText()
+                + QStringLiteral(" this system can open - it is left as it is; move the folder to a shorter path and "
+                                 "run again\n");
     }
     return warnings + unhandledNameWarnings(tsNames);
 }

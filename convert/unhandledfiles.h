@@ -11,6 +11,7 @@
 QStringList unhandledNameWarnings(const QStringList &tsNames);
 
 // Every such file of folder: names that are no text, files that are no regular
-// files (pipes, devices, links to them), and the names above among tsNames, the
-// folder's regular .ts files as the run lists them.
+// files (pipes, devices, links to them), files other than segments whose paths
+// are too long to open, and the names above among tsNames, the folder's regular
+// .ts files as the run lists them.
 QStringList unhandledFileWarnings(const QString &folder, const QStringList &tsNames);

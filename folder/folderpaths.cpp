@@ -1,6 +1,7 @@
 #include "folder/folderpaths.h"
 
 #include "folder/nativepath.h"
+#include "folder/pathlimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,13 +41,29 @@ QString folderPrefix(const QString &folderText)
 
 namespace {
 
-// Looked at by their status alone: opening a pipe without a writer would block.
-QStringList entriesThat(bool regular, const QString &folder, const QStringList &patterns)
+enum class Kind { Source, Special, BeyondPathLimit };
+
+// The longest name a file system gives, in the units of either system.
+constexpr int longestName = 255;
+
+Kind kindOf(const QFileInfo &entry, bool mayBeBeyondLimit)
 {
+    if (mayBeBeyondLimit && isBeyondPathLimit(entry.filePath()))
+        return Kind::BeyondPathLimit;
+    return entry.isFile() ? Kind::Source : Kind::Special;
+}
+
+// Looked at by their status alone: opening a pipe without a writer would block.
+QStringList entriesThat(Kind kind, const QString &folder, const QStringList &patterns)
+{
+    // Only a folder this deep can hold a name whose path is too long to open.
+    const bool mayBeBeyondLimit = isBeyondPathLimit(folderPrefix(folder) + QString(longestName, QLatin1Char('x')));
+    if (kind == Kind::BeyondPathLimit && !mayBeBeyondLimit)
+        return {};
     // The listing's own status of each entry tells, without a second look at it.
     QStringList chosen;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(patterns, QDir::Files | QDir::System, QDir::NoSort)) {
-        if (entry.isFile() == regular)
+        if (kindOf(entry, mayBeBeyondLimit) == kind)
             chosen << entry.fileName();
     }
     return chosen;
@@ -56,12 +73,17 @@ QStringList entriesThat(bool regular, const QString &folder, const QStringList &
 
 QStringList folderEntries(const QString &folder, const QStringList &patterns)
 {
-    return entriesThat(true, folder, patterns);
+    return entriesThat(Kind::Source, folder, patterns);
 }
 
 QStringList specialEntries(const QString &folder, const QStringList &patterns)
 {
-    return entriesThat(false, folder, patterns);
+    return entriesThat(Kind::Special, folder, patterns);
+}
+
+QStringList entriesBeyondPathLimit(const QString &folder, const QStringList &patterns)
+{
+    return entriesThat(Kind::BeyondPathLimit, folder, patterns);
 }
 
 QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension)

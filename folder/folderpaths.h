@@ -23,13 +23,17 @@ QString folderFromArguments(const QStringList &arguments);
 QString folderPrefix(const QString &folderText);
 
 // The folder's regular files (links to them included) matching any of the
-// patterns (case ignored), in name order ignoring case; empty for a folder that is
-// gone or unreadable. Pipes, devices and sockets, and links to them, are no sources:
-// reading one may wait for ever.
+// patterns (case ignored) that can be opened, in name order ignoring case; empty
+// for a folder that is gone or unreadable. Pipes, devices and sockets, and links
+// to them, are no sources: reading one may wait for ever.
 QStringList folderEntries(const QString &folder, const QStringList &patterns);
 
 // The entries matching the patterns that are not regular files, in the same order.
 QStringList specialEntries(const QString &folder, const QStringList &patterns);
+
+// The entries matching the patterns whose paths are too long for the system to
+// open; neither of the lists above holds them.
+QStringList entriesBeyondPathLimit(const QString &folder, const QStringList &patterns);
 
 // An output beside its source: the source's name up to its first "." plus extension.
 QString outputPathFor(const QString &prefix, const QString &fileName, const QString &extension);

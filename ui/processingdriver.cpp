@@ -4,8 +4,10 @@
 
 #include "convert/unhandledfiles.h"
 #include "folder/folderpaths.h"
+#include "folder/pathlimit.h"
 #include "folder/runfolder.h"
 #include "jobs/conversiontool.h"
+#include "join/runsbeyondpathlimit.h"
 #include "progress/runprogress.h"
 #include "runlog/logappender.h"
 #include "runlog/runlog.h"
@@ -59,6 +61,11 @@ void MainWindow::on_startButton_clicked()
     runState.pendingRuns = groupSplitFiles(tsFiles, [prefix](const QString &name) {
         return QFileInfo(prefix + name).size();
     });
+    const QStringList tsBeyondPathLimit =
+        entriesBeyondPathLimit(folderText, {QStringLiteral("*.TS"), QStringLiteral("*.ts")});
+    for (const QString &warning :
+         setAsideRunsBeyondPathLimit(runState.pendingRuns, tsBeyondPathLimit, pathLimitText()))
+        runState.failures.failed(warning);
     runProgress->runStarted(prefix, runState.pendingRuns);
 
     if (runState.pendingRuns.isEmpty()) {

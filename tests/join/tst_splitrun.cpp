@@ -1,3 +1,4 @@
+#include "join/runsbeyondpathlimit.h"
 #include "join/splitrun.h"
 
 #include <QHash>
@@ -81,6 +82,8 @@ private slots:
     void joinedNameIsNoSegment();
     void findsNamesThatDifferOnlyInCase_data();
     void findsNamesThatDifferOnlyInCase();
+    void setsAsideRunsBeyondPathLimit_data();
+    void setsAsideRunsBeyondPathLimit();
 };
 
 void TestSplitRun::groupsSegmentsIntoRuns_data()
@@ -283,6 +286,47 @@ void TestSplitRun::findsNamesThatDifferOnlyInCase()
     for (QStringList &group : groups)
         group.sort();
     QCOMPARE(groups, expected);
+}
+
+void TestSplitRun::setsAsideRunsBeyondPathLimit_data()
+{
+    QTest::addColumn<QStringList>("segments");
+    QTest::addColumn<QStringList>("beyondLimit");
+    QTest::addColumn<QStringList>("runsLeft"); // camera and run, as "0/12"
+    QTest::addColumn<QStringList>("warnings");
+
+    const QString tail = QStringLiteral(" longer than the 9 bytes this system can open - nothing of that run was "
+                                        "joined or deleted; move the folder to a shorter path and run again\n");
+    QTest::newRow("none") << QStringList{segment(0, "12", "0"), segment(1, "3", "0")} << QStringList()
+                          << QStringList{"0/12", "1/3"} << QStringList();
+    // Segments from 10 on have names one longer than those before them.
+    QTest::newRow("the later segments of one run")
+        << QStringList{segment(0, "12", "8"), segment(0, "12", "9"), segment(1, "3", "0")}
+        << QStringList{segment(0, "12", "11"), segment(0, "12", "10")} << QStringList{"1/3"}
+        << QStringList{QStringLiteral("WARNING: camera 0 run 12 was not joined: 2 of its segments, "
+                                      "cam0_logger_12_10.ts the first, cannot be read, as their paths are")
+                       + tail};
+    QTest::newRow("a whole run, and a recording")
+        << QStringList{segment(1, "3", "0")} << QStringList{segment(2, "5", "0"), QStringLiteral("cam2_5.ts")}
+        << QStringList{"1/3"}
+        << QStringList{QStringLiteral("WARNING: camera 2 run 5 was not joined: cam2_logger_5_0.ts cannot be read, "
+                                      "as its path is")
+                       + tail};
+}
+
+void TestSplitRun::setsAsideRunsBeyondPathLimit()
+{
+    QFETCH(QStringList, segments);
+    QFETCH(QStringList, beyondLimit);
+    QFETCH(QStringList, runsLeft);
+    QFETCH(QStringList, warnings);
+
+    QList<SplitRun> runs = groupSplitFiles(segments, [](const QString &) { return wholeSize; });
+    QCOMPARE(setAsideRunsBeyondPathLimit(runs, beyondLimit, QStringLiteral("9 bytes")), warnings);
+    QStringList left;
+    for (const SplitRun &run : runs)
+        left << QString::number(run.camera) + QLatin1Char('/') + run.run;
+    QCOMPARE(left, runsLeft);
 }
 
 QTEST_GUILESS_MAIN(TestSplitRun)

@@ -11,9 +11,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -94,6 +96,7 @@ private slots:
     void failedJoinIsNotConverted();
     void rerunFinishesACutRemoval();
     void linkedSegmentIsSaidToBeOne();
+    void pathsBeyondTheLimitAreSaidToBe();
     void cardPulledDuringJoinCountsOnce();
     void segmentNumberTooLargeKeepsTheRun_data();
     void segmentNumberTooLargeKeepsTheRun();
@@ -397,6 +400,61 @@ void TestJoinedRun::linkedSegmentIsSaidToBeOne()
     QVERIFY(QFile::exists(elsewhere));
     QVERIFY(QFile::exists(path(segments.at(2))));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
+}
+
+// Files whose paths are longer than the system opens cannot be read by any
+// program: the log says so, rather than that they are missing or empty, and
+// keeps them all.
+void TestJoinedRun::pathsBeyondTheLimitAreSaidToBe()
+{
+#ifdef Q_OS_WIN
+    QSKIP("a path as long as this shows is opened on Windows");
+#endif
+    const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts"};
+    makeRun(2.0, segments);
+    QVERIFY(makeTransportStream(path("cam1_7.ts"), 1.0));
+    QVERIFY(writeFile(path("audio1.raw"), QByteArray(3200, '\1')));
+    const QStringList names = segments + QStringList{"cam1_7.ts", "audio1.raw"};
+    // The folder itself can be opened, but no path of a name as long as cam1_7.ts in it.
+    QString deep = card;
+    const int length = PATH_MAX - 8;
+    while (deep.size() < length)
+        deep += QLatin1Char('/') + QString(qMin(200, length - deep.size() - 1), QLatin1Char('d'));
+    QVERIFY(QDir().mkpath(deep));
+    // Only paths relative to the folder reach files in it.
+    const QString before = QDir::currentPath();
+    const auto inDeepFolder = [&](const std::function<bool(const QString &)> &action) {
+        QVERIFY(QDir::setCurrent(deep));
+        for (const QString &name : names)
+            QVERIFY2(action(name), qPrintable(name));
+        QVERIFY(QDir::setCurrent(before));
+    };
+    inDeepFolder([&](const QString &name) { return QFile::rename(path(name), name); });
+    const auto removeThem = qScopeGuard([&] { inDeepFolder([](const QString &name) { return QFile::remove(name); }); });
+
+    MainWindow window;
+    window.show();
+    child<QCheckBox>(window, "fullyAutoCheckBox")->click();
+    RUN_FOLDER(window, deep);
+    const QString log = logOf(window);
+
+    const QString limit = QString::number(PATH_MAX - 1) + QStringLiteral(" bytes this system can open - ");
+    for (const QString &warning : {
+             QStringLiteral("WARNING: camera 0 run 12 was not joined: 2 of its segments, cam0_logger_12_0.ts the "
+                            "first, cannot be read, as their paths are longer than the ")
+                 + limit + QStringLiteral("nothing of that run was joined or deleted; move the folder to a shorter "
+                                          "path and run again\n"),
+             QStringLiteral("WARNING: cam1_7.ts cannot be read, as its path is longer than the ") + limit
+                 + QStringLiteral("it is left as it is; move the folder to a shorter path and run again\n"),
+             QStringLiteral("WARNING: audio1.raw cannot be read, as its path is longer than the ") + limit
+                 + QStringLiteral("it is left as it is; move the folder to a shorter path and run again\n")})
+        QVERIFY2(log.contains(warning), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("empty")) && !log.contains(QStringLiteral("missing"))
+                 && !log.contains(QStringLiteral("Converting")),
+             qPrintable(log));
+    QCOMPARE(statusOf(window), QStringLiteral("3 Failures!"));
+    QCOMPARE(QDir(deep).entryList(QDir::Files, QDir::Name), (QStringList{"audio1.raw", "cam0_logger_12_0.ts",
+                                                                        "cam0_logger_12_1.ts", "cam1_7.ts"}));
 }
 
 // A card pulled during a join is one failure, told by its cause, not a segment that went missing.
