@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/conversionfailures.h"
+#include "run/runfailures.h"
 #include "convert/conversionoutput.h"
 #include "convert/sourcecensusscan.h"
 #include "jobs/job.h"

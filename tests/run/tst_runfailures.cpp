@@ -1,4 +1,4 @@
-#include "convert/conversionfailures.h"
+#include "run/runfailures.h"
 
 #include <QtTest>
 
@@ -115,4 +115,4 @@ void TestConversionFailures::fileLostWithFolderCountsForBoth()
 }
 
 QTEST_GUILESS_MAIN(TestConversionFailures)
-#include "tst_conversionfailures.moc"
+#include "tst_runfailures.moc"

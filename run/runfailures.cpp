@@ -1,4 +1,4 @@
-#include "convert/conversionfailures.h"
+#include "run/runfailures.h"
 
 QString conversionFailureLine(const QString &fileName, const QString &cause, const QString &consequence)
 {
