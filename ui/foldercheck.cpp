@@ -13,7 +13,7 @@ bool MainWindow::folderStillReadable()
     if (isStillFolder(folder, runFolder))
         return true;
     // A card pulled out, or a folder moved or replaced mid-run.
-    runState.failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
+    runState.failures.folderUnreadable(folder, RunFailures::FolderLoss::DuringRun);
     return false;
 }
 

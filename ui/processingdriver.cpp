@@ -42,7 +42,7 @@ void MainWindow::on_startButton_clicked()
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folder(folderText);
     if (!folder.isDir() || !folder.isReadable())
-        runState.failures.folderUnreadable(folderText, ConversionFailures::FolderLoss::BeforeRun);
+        runState.failures.folderUnreadable(folderText, RunFailures::FolderLoss::BeforeRun);
     if (!lockFolder()) {
         emit processingTerminated();
         return;

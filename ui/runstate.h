@@ -48,5 +48,5 @@ struct RunState
     // Said once a run: the system cannot tell of writers, so segments are watched instead.
     bool writersUnanswerableNoted = false;
     // Counted and logged, the folder's loss once among them.
-    ConversionFailures failures;
+    RunFailures failures;
 };
