@@ -3,7 +3,7 @@
 #include "folder/folderidentity.h"
 #include "jobs/launcher.h"
 #include "jobs/stopguard.h"
-#include "ui/runstate.h"
+#include "run/runstate.h"
 
 #include <QElapsedTimer>
 #include <QList>
