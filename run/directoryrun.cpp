@@ -1,47 +1,107 @@
 // The directory run as a whole: start, listing, locking, tool trouble, verdict.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/unhandledfiles.h"
 #include "folder/folderpaths.h"
 #include "folder/pathlimit.h"
 #include "folder/runfolder.h"
-#include "jobs/conversiontool.h"
+#include "join/concatenate.h"
 #include "join/runsbeyondpathlimit.h"
-#include "progress/runprogress.h"
-#include "runlog/logappender.h"
+#include "run/runquestions.h"
 #include "runlog/runlog.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QMessageBox>
 
-void MainWindow::on_startButton_clicked()
+DirectoryRun::DirectoryRun(RunQuestions &questions, QObject *parent)
+    : QObject(parent)
+    , questions(questions)
+    , runLog(std::make_unique<RunLog>())
 {
-    qDebug() << "\nmainWindow() - Button handler for conversion start button click";
-    const QString folderText = ui->lineEdit->text();
-    if (folderText.isEmpty()) {
-        qDebug() << "No directory";
-        QMessageBox::information(this, tr("Directory Selection"), tr("Directory not specified"),
-                                 QMessageBox::Ok);
-        return;
+    for (Launcher *launcher : {&videoLauncher, &audioLauncher}) {
+        connect(launcher, &Launcher::jobEnded, this,
+                [this, launcher] { runLog->noteToolOutput(launcher->endedJobOutput()); });
     }
+    makeConnections();
+}
 
+DirectoryRun::~DirectoryRun()
+{
+    // Never leave a child process or a running thread behind, however the run goes.
+    if (isRunning())
+        stopGuard.stop();
+    disposeOfConcatenator();
+}
+
+void DirectoryRun::makeConnections()
+{
+    // The launchers, the join worker and the scans hear the stop from stopGuard itself.
+    connect(&stopGuard, &StopGuard::stopRequested, this, &DirectoryRun::stoppedRun);
+    connect(this, &DirectoryRun::splitFileProcessingStarted, this, &DirectoryRun::newConcatenation);
+    connect(this, &DirectoryRun::splitFileProcessingEnded, this, &DirectoryRun::completedConcatenation);
+    connect(&videoLauncher, &Launcher::jobStarted, this, &DirectoryRun::newVideoConversion);
+    connect(&videoLauncher, &Launcher::jobEnded, this, &DirectoryRun::completedVideoConversion);
+    connect(&videoLauncher, &Launcher::launcherEnded, this, &DirectoryRun::startAudioConversion);
+    connect(&videoLauncher, &Launcher::jobFailedToStart, this, &DirectoryRun::conversionToolMissing);
+    connect(&audioLauncher, &Launcher::jobFailedToStart, this, &DirectoryRun::conversionToolMissing);
+    connect(&videoLauncher, &Launcher::jobTimedOut, this, &DirectoryRun::conversionStalled);
+    connect(&audioLauncher, &Launcher::jobTimedOut, this, &DirectoryRun::conversionStalled);
+    connect(&audioLauncher, &Launcher::jobStarted, this, &DirectoryRun::newAudioConversion);
+    connect(&audioLauncher, &Launcher::jobEnded, this, &DirectoryRun::completedAudioConversion);
+    connect(&audioLauncher, &Launcher::launcherEnded, this, &DirectoryRun::directoryProcessingFinished);
+    connect(this, &DirectoryRun::processingTerminated, this, &DirectoryRun::directoryProcessingFinished);
+    // After each job's own verdict: the jobs after it cannot succeed in a folder that is gone.
+    connect(&videoLauncher, &Launcher::jobEnded, this, [this] { dropJobsIfFolderLost(videoLauncher); });
+    connect(&audioLauncher, &Launcher::jobEnded, this, [this] { dropJobsIfFolderLost(audioLauncher); });
+}
+
+QString DirectoryRun::directoryPath() const
+{
+    return folderPrefix(folder);
+}
+
+QString DirectoryRun::runLogPath() const
+{
+    return runLog->path();
+}
+
+void DirectoryRun::setFullyAutomatic(bool on)
+{
+    fullyAutomatic = on;
+}
+
+void DirectoryRun::stop()
+{
+    stopGuard.stop();
+}
+
+void DirectoryRun::log(QString logMessage)
+{
+    runLog->append(logMessage);
+    logMessage += runLogCutNote();
+    questions.logLine(logMessage);
+}
+
+void DirectoryRun::start(const QString &folderText, bool fullyAutomaticRun)
+{
+    folder = folderText;
+    fullyAutomatic = fullyAutomaticRun;
+    running = true;
     emit processingStarted();
     const QString runLogNote = startRunLog(folderText);
-    updateLog(QStringLiteral("----------------------------------------------------------------------\n"));
-    updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
-    updateLog(runLogNote);
+    log(QStringLiteral("----------------------------------------------------------------------\n"));
+    log(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
+    log(runLogNote);
 
     runState = RunState(logLine);
 
     runFolder = identityOfFolder(folderText);
     heldFolder = std::make_shared<RunFolder>(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
-    const QFileInfo folder(folderText);
-    if (!folder.isDir() || !folder.isReadable())
+    const QFileInfo folderInfo(folderText);
+    if (!folderInfo.isDir() || !folderInfo.isReadable())
         runState.failures.folderUnreadable(folderText, RunFailures::FolderLoss::BeforeRun);
     if (!lockFolder()) {
         emit processingTerminated();
@@ -66,7 +126,7 @@ void MainWindow::on_startButton_clicked()
     for (const QString &warning :
          setAsideRunsBeyondPathLimit(runState.pendingRuns, tsBeyondPathLimit, pathLimitText()))
         runState.failures.failed(warning);
-    runProgress->runStarted(prefix, runState.pendingRuns);
+    emit runStarted(prefix, runState.pendingRuns);
 
     if (runState.pendingRuns.isEmpty()) {
         startVideoConversion();
@@ -81,66 +141,44 @@ void MainWindow::on_startButton_clicked()
         qDebug() << "--------------------------------------";
     }
     emit splitFileProcessingStarted();
-    updateLog(QStringLiteral("\n*** Concatenating split camera files ***\n"));
-    updateLog(QStringLiteral("Found ") + QString::number(runState.pendingRuns.size())
-              + QStringLiteral(" camera recording(s) to join\n"));
+    log(QStringLiteral("\n*** Concatenating split camera files ***\n"));
+    log(QStringLiteral("Found ") + QString::number(runState.pendingRuns.size())
+        + QStringLiteral(" camera recording(s) to join\n"));
     startConcatenation();
 }
 
-void MainWindow::directoryProcessingStarted()
-{
-    qDebug() << "\nMainWindow::directoryProcessingStarted() - Signal handler for kick off of concatenation and conversion process";
-    ui->transcodingStatusLabel->setText(QStringLiteral("Running"));
-    setAcceptDrops(false);
-    ui->fileOpenButton->setEnabled(false);
-    ui->startButton->setEnabled(false);
-}
-
-void MainWindow::directoryProcessingFinished()
+void DirectoryRun::directoryProcessingFinished()
 {
     qDebug() << "\nMainWindow::directoryProcessingFinished - Signal handler for process completion";
     const int failureCount = runState.failures.count();
-    if (failureCount == 0) {
-        ui->transcodingStatusLabel->setText(QStringLiteral("Successful!"));
-        updateLog(QStringLiteral("\nProcessing completed with no errors\n"));
-    } else {
-        ui->transcodingStatusLabel->setText(QString::number(failureCount) + QStringLiteral(" Failures!"));
-        updateLog(QStringLiteral("\nProcessing completed with errors\n"));
-    }
-    // The verdict's lines are in view with the verdict, not a batch later.
-    logAppender->flush();
-    finishRunLog(ui->transcodingStatusLabel->text());
-    runProgress->runEnded(failureCount > 0);
+    const QString verdict = failureCount == 0 ? QStringLiteral("Successful!")
+                                              : QString::number(failureCount) + QStringLiteral(" Failures!");
+    log(failureCount == 0 ? QStringLiteral("\nProcessing completed with no errors\n")
+                          : QStringLiteral("\nProcessing completed with errors\n"));
+    finishRunLog(verdict);
+    emit runEnded(failureCount > 0);
     folderLock.reset();
     heldFolder.reset();
-    setAcceptDrops(true);
-    ui->fileOpenButton->setEnabled(true);
-    ui->startButton->setEnabled(true);
+    running = false;
+    emit finished(verdict, failureCount);
 }
 
-void MainWindow::conversionToolMissing(QString program)
+void DirectoryRun::conversionToolMissing(QString program)
 {
     if (runState.toolMissingReported)
         return;
     runState.toolMissingReported = true;
-    updateLog(QStringLiteral("\nERROR: could not run ") + program
-              + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
+    log(QStringLiteral("\nERROR: could not run ") + program
+        + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
     if (stopGuard.isStopping())
         return;
-    QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
-                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(program, conversionToolHint()),
-                          QMessageBox::Ok);
+    questions.toolMissing(program);
 }
 
-void MainWindow::conversionStalled(QString inputFile)
+void DirectoryRun::conversionStalled(QString inputFile)
 {
     // Counted once for the file: by its failure line, or by the warning on an output kept all the same.
     runState.stalled << inputFile;
-    updateLog(QStringLiteral("\nERROR: ") + inputFile
-              + QStringLiteral(" stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\n"));
-}
-
-bool MainWindow::isRunning() const
-{
-    return !ui->startButton->isEnabled();
+    log(QStringLiteral("\nERROR: ") + inputFile
+        + QStringLiteral(" stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\n"));
 }

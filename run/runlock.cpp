@@ -1,19 +1,17 @@
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "folder/folderlock.h"
 
 #include <QLockFile>
 
-bool MainWindow::lockFolder()
+bool DirectoryRun::lockFolder()
 {
-    const QString folder = ui->lineEdit->text();
     // A folder that is not there is reported by the run itself.
     if (!runFolder.isValid())
         return true;
     FolderLock attempt = FolderLock::take(runFolder);
     if (attempt.lockFolderReady && attempt.fellBack) {
-        updateLog(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+        log(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
                   + attempt.lockFolder + QStringLiteral(" instead.\n"));
     }
     if (attempt.lock) {
@@ -25,7 +23,7 @@ bool MainWindow::lockFolder()
                                  + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
         return false;
     }
-    updateLog(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + attempt.lockFolder
+    log(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + attempt.lockFolder
               + QStringLiteral(" (") + attempt.problem
               + QStringLiteral(") - make sure no other VELMOR window converts it at the same time.\n"));
     return true;

@@ -1,6 +1,5 @@
 // The TS-to-MP4 stage of a directory run and the verdict on each MP4.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
@@ -11,12 +10,11 @@
 #include "convert/transportstreampackets.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
-#include "progress/runprogress.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-void MainWindow::startVideoConversion()
+void DirectoryRun::startVideoConversion()
 {
     qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
     if (stopGuard.isStopping())
@@ -25,7 +23,7 @@ void MainWindow::startVideoConversion()
         videoLauncher.launchJobs(runState.videoJobs);
         return;
     }
-    const QStringList listed = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
+    const QStringList listed = folderEntries(folder, {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
     QStringList toConvert;
     for (const QString &name : listed) {
         // Joined runs have one underscore; segments have three and are never converted.
@@ -36,12 +34,12 @@ void MainWindow::startVideoConversion()
 
     for (const QString &name : qAsConst(runState.failedJoins)) {
         if (runState.videoFiles.removeAll(name) > 0)
-            updateLog(QStringLiteral("Not converting ") + name + QStringLiteral(" - its concatenation failed\n"));
+            log(QStringLiteral("Not converting ") + name + QStringLiteral(" - its concatenation failed\n"));
     }
     convertVideoFiles();
 }
 
-void MainWindow::convertVideoFiles()
+void DirectoryRun::convertVideoFiles()
 {
     qDebug() << "\nMainWindow::convertVideoFiles() - Convert the TS to MP4";
     const QString toolPath = conversionToolPath();
@@ -50,7 +48,7 @@ void MainWindow::convertVideoFiles()
         return;
     }
 
-    updateLog(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
+    log(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
     const bool dropAudio = !runState.flightCamAudioFiles.isEmpty();
     queueConversions(runState.videoFiles, QStringLiteral(".mp4"), toolPath, runState.videoJobs,
                      [this, dropAudio](const QString &input, const QString &partial) {
@@ -63,11 +61,11 @@ void MainWindow::convertVideoFiles()
                          return videoConversionArguments(input, partial, dropAudio, onlyHevc);
                      });
     qDebug() << "Starting queue";
-    runProgress->videoConversionsQueued(runState.videoJobs);
+    emit videoConversionsQueued(runState.videoJobs);
     videoLauncher.launchJobs(runState.videoJobs);
 }
 
-void MainWindow::newVideoConversion(int count)
+void DirectoryRun::newVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::newVideoConversion() - Signal handler for start of new file conversion";
     // A second run without the streams the MP4 refused, or without corrupt packets,
@@ -76,11 +74,11 @@ void MainWindow::newVideoConversion(int count)
         return;
     const QString name = runState.videoJobs.at(count).inputFile;
     runState.sourceCensus = std::make_unique<SourceCensusScan>(directoryPath() + name, stopGuard);
-    runProgress->conversionStarted(count);
-    updateLog(QStringLiteral("Converting ") + name + QStringLiteral(" to mp4\n"));
+    emit conversionStarted(count);
+    log(QStringLiteral("Converting ") + name + QStringLiteral(" to mp4\n"));
 }
 
-void MainWindow::completedVideoConversion(int count)
+void DirectoryRun::completedVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::completedVideoConversion() - Signal handler for completion of individual file conversion";
     const QString name = runState.videoJobs.at(count).inputFile;
@@ -142,7 +140,7 @@ void MainWindow::completedVideoConversion(int count)
     renameIntoPlace(name, partialPath, outputPath);
 }
 
-bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
+bool DirectoryRun::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
                                   const KeptSource &kept, const QString &failureReason,
                                   const QString &conversionOutput, const CopyCheck &copy)
 {
@@ -169,14 +167,14 @@ bool MainWindow::verifyConversion(const QString &fileName, const QString &source
         return false;
     }
     if (copy.corruptDropped) {
-        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, copy.mp4.samples("vide"),
+        log(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, copy.mp4.samples("vide"),
                                      copy.sound, copy.mp4.samples("soun")));
         return true;
     }
     if (verdict == ConversionVerdict::Short) {
         const QString note = shortNoteLine(fileName, sourceSeconds, outputSeconds);
         if (!note.isEmpty())
-            updateLog(note);
+            log(note);
     }
     return true;
 }
