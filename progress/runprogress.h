@@ -2,7 +2,7 @@
 
 #include "jobs/job.h"
 #include "progress/progressmodel.h"
-#include "progress/statusbarprogress.h"
+#include "progress/statusprogress.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "progress/statusbarprogress.h"
+#include "progress/statusprogress.h"
 
 #include "progress/progressmodel.h"
 
