@@ -1,30 +1,27 @@
 #include "progress/statusprogress.h"
 
+#include "progress/progresspresenter.h"
 #include "progress/progressmodel.h"
 
-#include <QStatusBar>
-
-StatusBarProgress::StatusBarProgress(QStatusBar *statusBar)
-    : statusBar(statusBar)
+StatusProgress::StatusProgress(ProgressPresenter &presenter)
+    : presenter(presenter)
 {
 }
 
-void StatusBarProgress::runStarted()
+void StatusProgress::runStarted()
 {
     shown = 0.0;
-    statusBar->clearMessage();
+    presenter.clearStatus();
 }
 
-void StatusBarProgress::show(const Item &item, double fraction, qint64 elapsedMs)
+void StatusProgress::show(const Item &item, double fraction, qint64 elapsedMs)
 {
     shown = qMax(shown, fraction);
-    const QString text = progressStatusText(item.action, item.name, item.unit, item.number, item.count, shown,
-                                            secondsLeft(elapsedMs, shown));
-    if (text != statusBar->currentMessage())
-        statusBar->showMessage(text);
+    presenter.showStatus(progressStatusText(item.action, item.name, item.unit, item.number, item.count, shown,
+                                            secondsLeft(elapsedMs, shown)));
 }
 
-void StatusBarProgress::clear()
+void StatusProgress::clear()
 {
-    statusBar->clearMessage();
+    presenter.clearStatus();
 }

@@ -4,6 +4,7 @@
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
 #include "progress/runprogress.h"
+#include "progress/windowprogresspresenter.h"
 #include "run/directoryrun.h"
 #include "runlog/logappender.h"
 #include "ui/runlogmenu.h"
@@ -36,7 +37,8 @@ MainWindow::MainWindow(QWidget *parent)
     logAppender = new LogAppender(ui->logBrowser);
     directoryRun = std::make_unique<DirectoryRun>(static_cast<RunQuestions &>(*this));
     new RunLogMenu(ui->logBrowser, [this] { return directoryRun->runLogPath(); });
-    runProgress = new RunProgress(ui->statusbar, this);
+    auto *const progressPresenter = new WindowProgressPresenter(ui->statusbar, this);
+    runProgress = new RunProgress(*progressPresenter, progressPresenter);
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
     fullyAutomatic = false;
     setAcceptDrops(true);

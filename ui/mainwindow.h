@@ -55,7 +55,7 @@ private:
     Ui::MainWindow *ui;
     QString logText;
     LogAppender *logAppender = nullptr; // owned by the log view
-    RunProgress *runProgress = nullptr; // owned by the window
+    RunProgress *runProgress = nullptr; // owned by its presenter, a child of the window
     std::unique_ptr<DirectoryRun> directoryRun;
     bool fullyAutomatic = false;
     // A logLine call further up the stack is handling pending events.
