@@ -98,7 +98,9 @@ void DirectoryRun::start(const QString &folderText, bool fullyAutomaticRun)
     runState = RunState(logLine);
 
     runFolder = identityOfFolder(folderText);
-    heldFolder = std::make_shared<RunFolder>(folderText);
+    // A stop in a line above has let go of the folder for good.
+    if (!stopGuard.isStopping())
+        heldFolder = std::make_shared<RunFolder>(folderText);
     // A card pulled out after it was chosen lists as empty; that is no success.
     const QFileInfo folderInfo(folderText);
     if (!folderInfo.isDir() || !folderInfo.isReadable())

@@ -40,9 +40,12 @@ public:
     void start(const QString &folder, bool fullyAutomatic);
     // Takes effect at the run's next decision.
     void setFullyAutomatic(bool on);
-    // Stops the run for good: the file being written is discarded, every
-    // finished file is kept, and nothing more is asked, deleted or started.
+    // Stops the run for good, as a close answered Yes does: when it returns, no
+    // tool or join is running any more, the file being written is discarded,
+    // every finished file is kept, and nothing more is asked, deleted or
+    // started. A stopped run reaches no verdict and lets go of the folder.
     void stop();
+    // From start() to the verdict; a stopped run stays so until it goes.
     bool isRunning() const { return running; }
     bool isStopping() const { return stopGuard.isStopping(); }
     // The latest run's log file, empty before the first run.

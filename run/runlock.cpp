@@ -15,7 +15,9 @@ bool DirectoryRun::lockFolder()
                   + attempt.lockFolder + QStringLiteral(" instead.\n"));
     }
     if (attempt.lock) {
-        folderLock = std::move(attempt.lock);
+        // A stop in a line before this has let go of the folder for good.
+        if (!stopGuard.isStopping())
+            folderLock = std::move(attempt.lock);
         return true;
     }
     if (attempt.heldElsewhere) {

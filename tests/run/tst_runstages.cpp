@@ -8,6 +8,9 @@
 #include "support/tracewatch.h"
 #include "ui/recordingrecipes.h"
 
+#include "folder/folderidentity.h"
+#include "folder/folderlock.h"
+#include "folder/folderpaths.h"
 #include "folder/nativepath.h"
 #include "join/writerprobe.h"
 #include "run/directoryrun.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -737,6 +741,10 @@ void TestRunStages::stopAtEveryMoment()
         QVERIFY2(!questions.log.mid(loggedAtStop).contains(QStringLiteral("Removing")),
                  qPrintable(questions.log.mid(loggedAtStop)));
         QCOMPARE(partialsIn(card), QStringList());
+        {
+            const FolderLock claim = FolderLock::take(identityOfFolder(card));
+            QVERIFY2(claim.lock, "the stopped run still holds its folder");
+        }
         // What the application does at a stop: it quits, and the run goes with it.
         run.reset();
     }
