@@ -191,8 +191,7 @@ private:
     // What a run gathers as it goes; each run starts with a fresh one.
     RunState runState{logLine};
 
-    // The tests shorten the stall budget and look at the run's state.
+    // The whole-window tests shorten the stall budget and look at the run's state.
     friend class TestDirectoryRun;
     friend class TestJoinedRun;
-    friend class TestRunStages;
 };
