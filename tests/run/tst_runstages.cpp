@@ -106,6 +106,7 @@ private slots:
     void wavMissingSamplesIsRejected();
     void overwriteIsAsked_data();
     void overwriteIsAsked();
+    void missingToolIsToldOncePerRun();
     void sourceChanged_data();
     void sourceChanged();
     void leftoverPartialThatCannotBeRemoved();
@@ -496,6 +497,35 @@ void TestRunStages::overwriteIsAsked()
                                     + path("cam0_12.mp4") + QLatin1Char('\n')),
              replaced);
     QCOMPARE(copiedIntoMp4(path("cam0_12.mp4")), replaced ? source : QByteArray("an older mp4"));
+}
+
+// Every job of both stages fails to start: the driver is told once a run, and
+// every file is counted.
+void TestRunStages::missingToolIsToldOncePerRun()
+{
+    for (const QString &name : {"cam0_1.ts", "cam0_2.ts"})
+        QVERIFY(writeFile(path(name), packets(1)));
+    QVERIFY(writeFile(path("audio.raw"), QByteArray(320, '\0')));
+
+    ScriptedQuestions questions;
+    DirectoryRun run(questions);
+    for (int pass = 0; pass < 2; ++pass) {
+        questions.asked.clear();
+        QSignalSpy finished(&run, &DirectoryRun::finished);
+        const int logBefore = questions.log.size();
+        withPath({toolsDir}, [&] {
+            run.start(card, false);
+            QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        });
+        QCOMPARE(finished.first().at(0).toString(), QStringLiteral("3 Failures!"));
+        QCOMPARE(questions.asked, QStringList{QStringLiteral("tool missing ffmpeg")});
+        const QString log = questions.log.mid(logBefore);
+        QCOMPARE(log.count(QStringLiteral("\nERROR: could not run ffmpeg - it is not installed or not where VELMOR "
+                                          "expects it. Conversions cannot proceed.\n")),
+                 1);
+        for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "audio.raw"})
+            QCOMPARE(log.count(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n')), 1);
+    }
 }
 
 void TestRunStages::sourceChanged_data()
