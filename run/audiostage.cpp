@@ -30,7 +30,7 @@ void DirectoryRun::convertAudioFiles()
         return;
     }
 
-    log(QStringLiteral("\n*** Converting raw files to wav ***\n"));
+    updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
     queueConversions(runState.audioFiles, QStringLiteral(".wav"), toolPath, runState.audioJobs, audioConversionArguments);
     qDebug() << "Starting queue";
     emit audioConversionsQueued(runState.audioJobs);
@@ -41,7 +41,7 @@ void DirectoryRun::newAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
     emit conversionStarted(count);
-    log(QStringLiteral("Converting ") + runState.audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
+    updateLog(QStringLiteral("Converting ") + runState.audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
 }
 
 void DirectoryRun::completedAudioConversion(int count)

@@ -70,7 +70,7 @@ void DirectoryRun::stop()
     stopGuard.stop();
 }
 
-void DirectoryRun::log(QString logMessage)
+void DirectoryRun::updateLog(QString logMessage)
 {
     runLog->append(logMessage);
     logMessage += runLogCutNote();

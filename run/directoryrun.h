@@ -53,7 +53,7 @@ public:
 
 public slots:
     // A text of the run's log: into its log file, then to logLine.
-    void log(QString logMessage);
+    void updateLog(QString logMessage);
 
 signals:
     void splitFileProcessingStarted();
@@ -187,7 +187,7 @@ private:
     std::shared_ptr<RunFolder> heldFolder; // shared with a flush that may outlast a stop
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
-    const std::function<void(const QString &)> logLine = [this](const QString &line) { log(line); };
+    const std::function<void(const QString &)> logLine = [this](const QString &line) { updateLog(line); };
     // What a run gathers as it goes; each run starts with a fresh one.
     RunState runState{logLine};
 

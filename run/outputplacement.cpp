@@ -83,7 +83,7 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
         return;
     }
     if (replacing)
-        log(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
+        updateLog(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
     if (runState.stalled.contains(fileName)) {
         runState.failures.failed(QStringLiteral("WARNING: ") + fileName
                                   + QStringLiteral(" - ffmpeg had to be stopped; what it wrote passed every check, so ")

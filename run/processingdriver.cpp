@@ -19,9 +19,9 @@ void DirectoryRun::start(const QString &folderText, bool fullyAutomaticRun)
     running = true;
     emit processingStarted();
     const QString runLogNote = startRunLog(folderText);
-    log(QStringLiteral("----------------------------------------------------------------------\n"));
-    log(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
-    log(runLogNote);
+    updateLog(QStringLiteral("----------------------------------------------------------------------\n"));
+    updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
+    updateLog(runLogNote);
 
     runState = RunState(logLine);
 
@@ -71,8 +71,8 @@ void DirectoryRun::start(const QString &folderText, bool fullyAutomaticRun)
         qDebug() << "--------------------------------------";
     }
     emit splitFileProcessingStarted();
-    log(QStringLiteral("\n*** Concatenating split camera files ***\n"));
-    log(QStringLiteral("Found ") + QString::number(runState.pendingRuns.size())
+    updateLog(QStringLiteral("\n*** Concatenating split camera files ***\n"));
+    updateLog(QStringLiteral("Found ") + QString::number(runState.pendingRuns.size())
         + QStringLiteral(" camera recording(s) to join\n"));
     startConcatenation();
 }
@@ -81,10 +81,14 @@ void DirectoryRun::directoryProcessingFinished()
 {
     qDebug() << "\nMainWindow::directoryProcessingFinished - Signal handler for process completion";
     const int failureCount = runState.failures.count();
-    const QString verdict = failureCount == 0 ? QStringLiteral("Successful!")
-                                              : QString::number(failureCount) + QStringLiteral(" Failures!");
-    log(failureCount == 0 ? QStringLiteral("\nProcessing completed with no errors\n")
-                          : QStringLiteral("\nProcessing completed with errors\n"));
+    QString verdict;
+    if (failureCount == 0) {
+        verdict = QStringLiteral("Successful!");
+        updateLog(QStringLiteral("\nProcessing completed with no errors\n"));
+    } else {
+        verdict = QString::number(failureCount) + QStringLiteral(" Failures!");
+        updateLog(QStringLiteral("\nProcessing completed with errors\n"));
+    }
     finishRunLog(verdict);
     emit runEnded(failureCount > 0);
     folderLock.reset();
@@ -98,7 +102,7 @@ void DirectoryRun::conversionToolMissing(QString program)
     if (runState.toolMissingReported)
         return;
     runState.toolMissingReported = true;
-    log(QStringLiteral("\nERROR: could not run ") + program
+    updateLog(QStringLiteral("\nERROR: could not run ") + program
         + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
     if (stopGuard.isStopping())
         return;
@@ -109,6 +113,6 @@ void DirectoryRun::conversionStalled(QString inputFile)
 {
     // Counted once for the file: by its failure line, or by the warning on an output kept all the same.
     runState.stalled << inputFile;
-    log(QStringLiteral("\nERROR: ") + inputFile
+    updateLog(QStringLiteral("\nERROR: ") + inputFile
         + QStringLiteral(" stalled during conversion and was stopped. This usually means the file was cut mid-write and ffmpeg cannot find a packet boundary.\n"));
 }

@@ -11,7 +11,7 @@ bool DirectoryRun::lockFolder()
         return true;
     FolderLock attempt = FolderLock::take(runFolder);
     if (attempt.lockFolderReady && attempt.fellBack) {
-        log(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
+        updateLog(QStringLiteral("NOTE: no user folder was found for VELMOR's own files - the folder lock is kept in ")
                   + attempt.lockFolder + QStringLiteral(" instead.\n"));
     }
     if (attempt.lock) {
@@ -25,7 +25,7 @@ bool DirectoryRun::lockFolder()
                                  + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
         return false;
     }
-    log(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + attempt.lockFolder
+    updateLog(QStringLiteral("NOTE: no lock could be taken on ") + folder + QStringLiteral(" in ") + attempt.lockFolder
               + QStringLiteral(" (") + attempt.problem
               + QStringLiteral(") - make sure no other VELMOR window converts it at the same time.\n"));
     return true;

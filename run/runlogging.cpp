@@ -44,5 +44,5 @@ void DirectoryRun::finishRunLog(const QString &verdict)
     runLog->finish(verdict);
     const QString note = runLogCutNote();
     if (!note.isEmpty())
-        log(note);
+        updateLog(note);
 }

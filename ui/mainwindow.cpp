@@ -163,7 +163,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::updateLog(QString logMessage)
 {
-    directoryRun->log(logMessage);
+    directoryRun->updateLog(logMessage);
 }
 
 void MainWindow::logLine(const QString &text)
