@@ -1,5 +1,6 @@
 #include "folder/runfolder.h"
 
+#include "folder/filetimes.h"
 #include "folder/nativepath.h"
 #include "folder/systemreason_win.h"
 
@@ -45,7 +46,7 @@ QString RunFolder::remove(const QString &name) const
     return lastSystemReason();
 }
 
-QString RunFolder::flushData(const QString &name) const
+QString RunFolder::flushData(const QString &name, const FileTimes *dates, QString *datesRefused) const
 {
     if (handle == -1)
         return error;
@@ -55,6 +56,12 @@ QString RunFolder::flushData(const QString &name) const
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastSystemReason();
+    if (dates) {
+        const QString refused = setFileTimes(reinterpret_cast<std::intptr_t>(file), *dates);
+        if (datesRefused)
+            *datesRefused = refused;
+    }
+    // Writes the times along with the data.
     const QString reason = FlushFileBuffers(file) ? QString() : lastSystemReason();
     CloseHandle(file);
     return reason;
