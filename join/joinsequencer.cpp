@@ -131,6 +131,10 @@ void MainWindow::startConcatenation()
     connect(concatenator, &Concatenate::concatenationFailed, this, &MainWindow::failedConcatenation,
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationMessage, this, &MainWindow::updateLog, Qt::QueuedConnection);
+    connect(
+        concatenator, &Concatenate::joinedFileDated, this,
+        [this, name](qint64 start, const QString &refused) { runState.dating.joined(name, start, refused); },
+        Qt::QueuedConnection);
     runState.joinedStamps = stampSegments(directoryPath(), runState.currentRun.files);
     concatenator->start(QThread::InheritPriority);
 }
