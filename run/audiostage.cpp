@@ -3,6 +3,7 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
+#include "convert/recordingtime.h"
 #include "convert/wavcheck.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
@@ -31,7 +32,13 @@ void DirectoryRun::convertAudioFiles()
     }
 
     updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
-    queueConversions(runState.audioFiles, QStringLiteral(".wav"), toolPath, runState.audioJobs, audioConversionArguments);
+    queueConversions(runState.audioFiles, QStringLiteral(".wav"), toolPath, runState.audioJobs,
+                     [this](const QString &input, const QString &partial) {
+                         runState.dating.sourceQueued(QFileInfo(input).fileName(), input, [&input] {
+                             return rawAudioSeconds(QFileInfo(input).size());
+                         });
+                         return audioConversionArguments(input, partial);
+                     });
     qDebug() << "Starting queue";
     emit audioConversionsQueued(runState.audioJobs);
     audioLauncher.launchJobs(runState.audioJobs);

@@ -129,6 +129,10 @@ void DirectoryRun::startConcatenation()
     connect(concatenator, &Concatenate::concatenationFailed, this, &DirectoryRun::failedConcatenation,
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationMessage, this, &DirectoryRun::updateLog, Qt::QueuedConnection);
+    connect(
+        concatenator, &Concatenate::joinedFileDated, this,
+        [this, name](qint64 start, const QString &refused) { runState.dating.joined(name, start, refused); },
+        Qt::QueuedConnection);
     runState.joinedStamps = stampSegments(directoryPath(), runState.currentRun.files);
     concatenator->start(QThread::InheritPriority);
 }

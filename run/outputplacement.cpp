@@ -3,6 +3,7 @@
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
 #include "convert/outputnames.h"
+#include "folder/filetimes.h"
 #include "folder/folderpaths.h"
 #include "folder/runfolder.h"
 #include "jobs/backgroundcall.h"
@@ -60,7 +61,12 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     const QString partialName = QFileInfo(partialPath).fileName();
     // The folder stays the flush's own, even if a stop lets go of it meanwhile.
     const std::shared_ptr<const RunFolder> folder = heldFolder;
-    QString failure = callInBackground([folder, partialName] { return folder->flushData(partialName); });
+    // Dated before the flush, so that the dates reach the disk with the data.
+    const std::optional<FileTimes> dates = runState.dating.datesFor(fileName);
+    const auto datesRefused = std::make_shared<QString>();
+    QString failure = callInBackground([folder, partialName, dates, datesRefused] {
+        return folder->flushData(partialName, dates ? &*dates : nullptr, datesRefused.get());
+    });
     // A stop meanwhile discards the file it was still finishing.
     if (stopGuard.isStopping()) {
         discardPartial(partialPath);
@@ -84,6 +90,7 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     }
     if (replacing)
         updateLog(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
+    runState.dating.placed(fileName, QFileInfo(outputPath).fileName(), *datesRefused);
     if (runState.stalled.contains(fileName)) {
         runState.failures.failed(QStringLiteral("WARNING: ") + fileName
                                   + QStringLiteral(" - ffmpeg had to be stopped; what it wrote passed every check, so ")

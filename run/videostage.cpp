@@ -7,6 +7,7 @@
 #include "convert/mp4verification.h"
 #include "convert/sourcecensusscan.h"
 #include "convert/sourceduration.h"
+#include "convert/streamtimespan.h"
 #include "convert/transportstreampackets.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
@@ -52,13 +53,17 @@ void DirectoryRun::convertVideoFiles()
     const bool dropAudio = !runState.flightCamAudioFiles.isEmpty();
     queueConversions(runState.videoFiles, QStringLiteral(".mp4"), toolPath, runState.videoJobs,
                      [this, dropAudio](const QString &input, const QString &partial) {
+                         const QString name = QFileInfo(input).fileName();
+                         // Before the source is read below.
+                         runState.dating.sourceQueued(name, input, [&input] { return recordingSeconds(input); });
                          QString readFailure;
                          const bool onlyHevc = hasOnlyHevcVideo(input, &readFailure);
                          if (!readFailure.isEmpty()) {
                              runState.failures.fileFailed(QFileInfo(input).fileName(), readFailure);
                              return QStringList();
                          }
-                         return videoConversionArguments(input, partial, dropAudio, onlyHevc);
+                         return withCreationTime(videoConversionArguments(input, partial, dropAudio, onlyHevc),
+                                                 runState.dating.creationTimeFor(name));
                      });
     qDebug() << "Starting queue";
     emit videoConversionsQueued(runState.videoJobs);

@@ -1,5 +1,6 @@
 #include "join/concatenate.h"
 #include "jobs/stopguard.h"
+#include "support/filedates.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -122,6 +123,7 @@ private slots:
     void joinsOrFails_data();
     void joinsOrFails();
     void joinsLargeSegmentsUnderAnyName();
+    void joinedFileDatedLikeItsLastSegment();
     void writeFailureGivesSystemReason();
     void stopsWhenInterrupted_data();
     void stopsWhenInterrupted();
@@ -252,6 +254,47 @@ void TestConcatenate::joinsOrFails()
         after << outputName;
     after.sort();
     QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), after);
+}
+
+// Dated when the camera finished the run, before the joined file takes its name;
+// and the time its first segment's recording began goes along to its MP4.
+void TestConcatenate::joinedFileDatedLikeItsLastSegment()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.path() + QLatin1Char('/');
+    const QString outputPath = folderPath + outputName;
+    const QString a = QStringLiteral("cam0_logger_1_0.ts");
+    const QString b = QStringLiteral("cam0_logger_1_1.ts");
+    const QDateTime firstEnd(QDate(2026, 5, 4), QTime(10, 0, 0, 500), Qt::UTC);
+    const QDateTime lastRead(QDate(2026, 5, 5), QTime(8, 0), Qt::UTC);
+    const QDateTime lastEnd(QDate(2026, 5, 4), QTime(10, 1, 0, 500), Qt::UTC);
+    QVERIFY(writeFile(folderPath + a, pseudoRandomBytes(188 * 10, a)));
+    QVERIFY(writeFile(folderPath + b, pseudoRandomBytes(188 * 20, b)));
+    QVERIFY(setFileDates(folderPath + a, firstEnd.addSecs(60), firstEnd));
+    QVERIFY(setFileDates(folderPath + b, lastRead, lastEnd));
+
+    Concatenate worker({a, b}, folderPath, outputPath);
+    qint64 start = -1;
+    QString refused = QStringLiteral("never said");
+    connect(&worker, &Concatenate::joinedFileDated, this,
+            [&](qint64 recordingStart, const QString &datesRefused) {
+                events << QStringLiteral("dated");
+                start = recordingStart;
+                refused = datesRefused;
+            },
+            Qt::QueuedConnection);
+    runToEnd(worker);
+
+    QCOMPARE(events, QStringList({adding(a), adding(b), QString(completed).replace(QStringLiteral("{out}"), outputPath),
+                                  QStringLiteral("dated"), ended}));
+    const FileDates joined = fileDatesOf(outputPath);
+    QCOMPARE(joined.accessed, lastRead);
+    QCOMPARE(joined.modified, lastEnd);
+    // Made just now, the first segment has a birth after its end, if any; and bytes
+    // without time stamps have no playing time, so its end is all that is known.
+    QCOMPARE(start, firstEnd.toMSecsSinceEpoch() * 1000000);
+    QCOMPARE(refused, QString());
 }
 
 void TestConcatenate::joinsLargeSegmentsUnderAnyName()

@@ -411,7 +411,8 @@ void TestDirectoryRun::flightCamAudioDropsVideoAudio()
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QCOMPARE(window.run().runState.videoJobs.size(), 2);
     for (const Job &job : qAsConst(window.run().runState.videoJobs)) {
-        QCOMPARE(job.arguments.size(), audioKept ? 9 : 10);
+        // With the recording's creation time, made just now.
+        QCOMPARE(job.arguments.size(), audioKept ? 11 : 12);
         QCOMPARE(job.arguments.at(6) == QLatin1String("-an"), !audioKept);
         const MediaInfo mp4 = probeMedia(card + QLatin1Char('/') + QFileInfo(job.inputFile).baseName() + ".mp4");
         QCOMPARE(mp4.streamKinds.contains(QStringLiteral("audio")), audioKept);
