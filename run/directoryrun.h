@@ -5,7 +5,6 @@
 #include "jobs/stopguard.h"
 #include "run/runstate.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
