@@ -111,10 +111,11 @@ void TestMainWindow::windowShape()
     QCOMPARE(QRect(field.left(), field.top(), field.width(), 0), QRect(20, 150, 271, 0));
     QCOMPARE(QRect(browse.left(), 0, browse.width(), 0), QRect(300, 0, 99, 0));
     QCOMPARE(QRect(convert.left(), 0, convert.width(), 0), QRect(300, 0, 99, 0));
-    QCOMPARE(browse.center().y(), field.center().y());
+    // Side by side: centred on the same line, to a pixel that odd heights leave over.
+    QVERIFY(qAbs(browse.center().y() - field.center().y()) <= 1);
     QVERIFY(convert.top() > browse.bottom());
     QCOMPARE(automatic.left(), 20);
-    QCOMPARE(automatic.center().y(), convert.center().y());
+    QVERIFY(qAbs(automatic.center().y() - convert.center().y()) <= 1);
     // Then the log, as wide as the logo, and the status line below it.
     QCOMPARE(logView.left(), 20);
     QCOMPARE(logView.width(), 381);
