@@ -8,6 +8,7 @@
 #include "jobs/backgroundcall.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,7 +69,7 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     }
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush ") + partialPath + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush ") + QDir::toNativeSeparators(partialPath) + QStringLiteral(": ") + failure);
         discardPartial(partialPath);
         return;
     }
@@ -77,13 +78,13 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
+                                      QStringLiteral("could not rename ") + QDir::toNativeSeparators(partialPath) + QStringLiteral(" into place: ")
                                           + failure);
         discardPartial(partialPath);
         return;
     }
     if (replacing)
-        updateLog(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
+        updateLog(QStringLiteral("Removing existing file: ") + QDir::toNativeSeparators(outputPath) + QLatin1Char('\n'));
     if (runState.stalled.contains(fileName)) {
         runState.failures.failed(QStringLiteral("WARNING: ") + fileName
                                   + QStringLiteral(" - ffmpeg had to be stopped; what it wrote passed every check, so ")
@@ -94,7 +95,7 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush the folder entry of ") + outputPath
+                                      QStringLiteral("could not flush the folder entry of ") + QDir::toNativeSeparators(outputPath)
                                           + QStringLiteral(": ") + failure);
     }
 }
