@@ -69,7 +69,8 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     }
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush ") + QDir::toNativeSeparators(partialPath) + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush ") + QDir::toNativeSeparators(partialPath)
+                                          + QStringLiteral(": ") + failure);
         discardPartial(partialPath);
         return;
     }
@@ -78,8 +79,8 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not rename ") + QDir::toNativeSeparators(partialPath) + QStringLiteral(" into place: ")
-                                          + failure);
+                                      QStringLiteral("could not rename ") + QDir::toNativeSeparators(partialPath)
+                                          + QStringLiteral(" into place: ") + failure);
         discardPartial(partialPath);
         return;
     }
@@ -95,7 +96,7 @@ void MainWindow::renameIntoPlace(const QString &fileName, const QString &partial
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush the folder entry of ") + QDir::toNativeSeparators(outputPath)
-                                          + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush the folder entry of ")
+                                          + QDir::toNativeSeparators(outputPath) + QStringLiteral(": ") + failure);
     }
 }

@@ -100,10 +100,10 @@ void Concatenate::run()
         error = placeDurably(folder, partialPath, outputPath);
         if (error.isEmpty()) {
             if (replacing)
-                emit concatenationMessage(QStringLiteral("Removing existing file: ") + QDir::toNativeSeparators(outputPath)
-                                          + QStringLiteral("\n"));
-            emit concatenationMessage(QStringLiteral("Completed concatenation: ") + QDir::toNativeSeparators(outputPath)
-                                      + QStringLiteral("\n"));
+                emit concatenationMessage(QStringLiteral("Removing existing file: ")
+                                          + QDir::toNativeSeparators(outputPath) + QStringLiteral("\n"));
+            emit concatenationMessage(QStringLiteral("Completed concatenation: ")
+                                      + QDir::toNativeSeparators(outputPath) + QStringLiteral("\n"));
             emit concatenationEnded();
             return;
         }
@@ -111,14 +111,14 @@ void Concatenate::run()
 
     const QString unremoved = removeLeftover(folder, partialPath);
     if (!unremoved.isEmpty())
-        emit concatenationMessage(QStringLiteral("Could not remove ") + QDir::toNativeSeparators(partialPath) + QStringLiteral(": ")
-                                  + unremoved + QStringLiteral("\n"));
+        emit concatenationMessage(QStringLiteral("Could not remove ") + QDir::toNativeSeparators(partialPath)
+                                  + QStringLiteral(": ") + unremoved + QStringLiteral("\n"));
 
     const QString reason = !error.isEmpty()
         ? error
         : QStringLiteral("expected %1 bytes, got %2").arg(expectedBytes).arg(actualBytes);
-    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(outputPath) + QStringLiteral(" - ") + reason
-                             + QStringLiteral("\n"));
+    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(outputPath)
+                             + QStringLiteral(" - ") + reason + QStringLiteral("\n"));
 }
 
 QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)

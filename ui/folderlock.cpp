@@ -22,7 +22,8 @@ bool MainWindow::lockFolder()
         return true;
     }
     if (attempt.heldElsewhere) {
-        runState.failures.failed(QStringLiteral("ERROR: another VELMOR window is converting ") + QDir::toNativeSeparators(folder)
+        runState.failures.failed(QStringLiteral("ERROR: another VELMOR window is converting ")
+                                 + QDir::toNativeSeparators(folder)
                                  + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"));
         return false;
     }
