@@ -8,6 +8,7 @@
 #include "runlog/logappender.h"
 #include "runlog/runlog.h"
 #include "ui/runlogmenu.h"
+#include "ui/screenfit.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,6 +34,7 @@ MainWindow::MainWindow(QWidget *parent)
     , runLog(std::make_unique<RunLog>())
 {
     ui->setupUi(this);
+    new ScreenFit(this);
     logAppender = new LogAppender(ui->logBrowser);
     new RunLogMenu(ui->logBrowser, [this] { return runLog->path(); });
     runProgress = new RunProgress(ui->statusbar, this);

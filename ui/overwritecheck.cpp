@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,7 +19,7 @@ bool MainWindow::checkOverwrite(QString file)
     if (!fullyAutomatic) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Overwrite Permission"),
-            tr("There already exists a file called %1 in the current directory. Overwrite?").arg(file),
+            tr("There already exists a file called %1 in the current directory. Overwrite?").arg(QDir::toNativeSeparators(file)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             qDebug() << "Skipping : " << file;
@@ -37,7 +38,7 @@ bool MainWindow::checkOverwrite(QString file)
     QFile existing(file);
     existing.remove(); // fails, for the system's own words
 
-    runState.failures.failed(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ")
+    runState.failures.failed(QStringLiteral("Could not remove existing file: ") + QDir::toNativeSeparators(file) + QStringLiteral(": ")
                               + existing.errorString() + QStringLiteral(" - skipping\n"));
     return false;
 }

@@ -32,7 +32,7 @@ void MainWindow::on_startButton_clicked()
     emit processingStarted();
     const QString runLogNote = startRunLog(folderText);
     updateLog(QStringLiteral("----------------------------------------------------------------------\n"));
-    updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
+    updateLog(QStringLiteral("Processing directory: ") + QDir::toNativeSeparators(folderText) + QLatin1Char('\n'));
     updateLog(runLogNote);
 
     runState = RunState(logLine);
@@ -123,12 +123,12 @@ void MainWindow::conversionToolMissing(QString program)
     if (runState.toolMissingReported)
         return;
     runState.toolMissingReported = true;
-    updateLog(QStringLiteral("\nERROR: could not run ") + program
+    updateLog(QStringLiteral("\nERROR: could not run ") + QDir::toNativeSeparators(program)
               + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
     if (stopGuard.isStopping())
         return;
     QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
-                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(program, conversionToolHint()),
+                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(QDir::toNativeSeparators(program), conversionToolHint()),
                           QMessageBox::Ok);
 }
 
