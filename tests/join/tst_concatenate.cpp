@@ -286,7 +286,8 @@ void TestConcatenate::joinedFileDatedLikeItsLastSegment()
             Qt::QueuedConnection);
     runToEnd(worker);
 
-    QCOMPARE(events, QStringList({adding(a), adding(b), QString(completed).replace(QStringLiteral("{out}"), outputPath),
+    QCOMPARE(events, QStringList({adding(a), adding(b),
+                                  QString(completed).replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath)),
                                   QStringLiteral("dated"), ended}));
     const FileDates joined = fileDatesOf(outputPath);
     QCOMPARE(joined.accessed, lastRead);
