@@ -9,6 +9,7 @@
 #include "jobs/stopguard.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,7 +22,7 @@ constexpr qint64 copyChunkBytes = 1024 * 1024;
 // A write that failed names the file and gives the system's own reason.
 QString writeFailure(const QString &what, const QString &path, const QString &systemReason)
 {
-    return what + path + QStringLiteral(": ") + systemReason;
+    return what + QDir::toNativeSeparators(path) + QStringLiteral(": ") + systemReason;
 }
 
 // The joined file takes its name only once its bytes are on the disk, and the
@@ -113,10 +114,10 @@ void Concatenate::run()
         error = placeDurably(folder, partialPath, outputPath, dates ? &*dates : nullptr, &datesRefused);
         if (error.isEmpty()) {
             if (replacing)
-                emit concatenationMessage(QStringLiteral("Removing existing file: ") + outputPath
-                                          + QStringLiteral("\n"));
-            emit concatenationMessage(QStringLiteral("Completed concatenation: ") + outputPath
-                                      + QStringLiteral("\n"));
+                emit concatenationMessage(QStringLiteral("Removing existing file: ")
+                                          + QDir::toNativeSeparators(outputPath) + QStringLiteral("\n"));
+            emit concatenationMessage(QStringLiteral("Completed concatenation: ")
+                                      + QDir::toNativeSeparators(outputPath) + QStringLiteral("\n"));
             if (dates)
                 emit joinedFileDated(*dates->born, datesRefused);
             emit concatenationEnded();
@@ -126,14 +127,14 @@ void Concatenate::run()
 
     const QString unremoved = removeLeftover(folder, partialPath);
     if (!unremoved.isEmpty())
-        emit concatenationMessage(QStringLiteral("Could not remove ") + partialPath + QStringLiteral(": ")
-                                  + unremoved + QStringLiteral("\n"));
+        emit concatenationMessage(QStringLiteral("Could not remove ") + QDir::toNativeSeparators(partialPath)
+                                  + QStringLiteral(": ") + unremoved + QStringLiteral("\n"));
 
     const QString reason = !error.isEmpty()
         ? error
         : QStringLiteral("expected %1 bytes, got %2").arg(expectedBytes).arg(actualBytes);
-    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + outputPath + QStringLiteral(" - ") + reason
-                             + QStringLiteral("\n"));
+    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(outputPath)
+                             + QStringLiteral(" - ") + reason + QStringLiteral("\n"));
 }
 
 QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)

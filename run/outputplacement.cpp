@@ -9,6 +9,7 @@
 #include "jobs/backgroundcall.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -74,7 +75,8 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     }
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush ") + partialPath + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush ") + QDir::toNativeSeparators(partialPath)
+                                          + QStringLiteral(": ") + failure);
         discardPartial(partialPath);
         return;
     }
@@ -83,13 +85,13 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
-                                          + failure);
+                                      QStringLiteral("could not rename ") + QDir::toNativeSeparators(partialPath)
+                                          + QStringLiteral(" into place: ") + failure);
         discardPartial(partialPath);
         return;
     }
     if (replacing)
-        updateLog(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
+        updateLog(QStringLiteral("Removing existing file: ") + QDir::toNativeSeparators(outputPath) + QLatin1Char('\n'));
     runState.dating.placed(fileName, QFileInfo(outputPath).fileName(), *datesRefused);
     if (runState.stalled.contains(fileName)) {
         runState.failures.failed(QStringLiteral("WARNING: ") + fileName
@@ -101,7 +103,7 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush the folder entry of ") + outputPath
-                                          + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush the folder entry of ")
+                                          + QDir::toNativeSeparators(outputPath) + QStringLiteral(": ") + failure);
     }
 }

@@ -9,6 +9,7 @@
 #include "run/runquestions.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -20,7 +21,7 @@ void DirectoryRun::start(const QString &folderText, bool fullyAutomaticRun)
     emit processingStarted();
     const QString runLogNote = startRunLog(folderText);
     updateLog(QStringLiteral("----------------------------------------------------------------------\n"));
-    updateLog(QStringLiteral("Processing directory: ") + folderText + QLatin1Char('\n'));
+    updateLog(QStringLiteral("Processing directory: ") + QDir::toNativeSeparators(folderText) + QLatin1Char('\n'));
     updateLog(runLogNote);
 
     runState = RunState(logLine);
@@ -102,8 +103,8 @@ void DirectoryRun::conversionToolMissing(QString program)
     if (runState.toolMissingReported)
         return;
     runState.toolMissingReported = true;
-    updateLog(QStringLiteral("\nERROR: could not run ") + program
-        + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
+    updateLog(QStringLiteral("\nERROR: could not run ") + QDir::toNativeSeparators(program)
+              + QStringLiteral(" - it is not installed or not where VELMOR expects it. Conversions cannot proceed.\n"));
     if (stopGuard.isStopping())
         return;
     questions.toolMissing(program);

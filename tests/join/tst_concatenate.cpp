@@ -229,8 +229,8 @@ void TestConcatenate::joinsOrFails()
     runToEnd(worker);
 
     for (QString &event : expectedEvents) {
-        event.replace(QStringLiteral("{out}"), outputPath)
-            .replace(QStringLiteral("{partial}"), partialPath);
+        event.replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath))
+            .replace(QStringLiteral("{partial}"), QDir::toNativeSeparators(partialPath));
     }
     QCOMPARE(events, expectedEvents);
 
@@ -286,7 +286,8 @@ void TestConcatenate::joinedFileDatedLikeItsLastSegment()
             Qt::QueuedConnection);
     runToEnd(worker);
 
-    QCOMPARE(events, QStringList({adding(a), adding(b), QString(completed).replace(QStringLiteral("{out}"), outputPath),
+    QCOMPARE(events, QStringList({adding(a), adding(b),
+                                  QString(completed).replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath)),
                                   QStringLiteral("dated"), ended}));
     const FileDates joined = fileDatesOf(outputPath);
     QCOMPARE(joined.accessed, lastRead);
@@ -320,7 +321,7 @@ void TestConcatenate::joinsLargeSegmentsUnderAnyName()
     runToEnd(worker);
 
     QCOMPARE(events, (QStringList{adding(files.at(0)), adding(files.at(1)), adding(files.at(2)),
-                                  QStringLiteral("Completed concatenation: ") + outputPath
+                                  QStringLiteral("Completed concatenation: ") + QDir::toNativeSeparators(outputPath)
                                       + QStringLiteral("\n"),
                                   ended}));
     QVERIFY(readFile(outputPath) == expected);
@@ -353,8 +354,8 @@ void TestConcatenate::writeFailureGivesSystemReason()
     }
 
     QCOMPARE(events, (QStringList{adding(files.at(0)), adding(files.at(1)),
-                                  QStringLiteral("Failed to concatenate ") + outputPath
-                                      + QStringLiteral(" - could not write ") + partialPath
+                                  QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(outputPath)
+                                      + QStringLiteral(" - could not write ") + QDir::toNativeSeparators(partialPath)
                                       + QStringLiteral(": ") + systemReason(EFBIG) + QStringLiteral("\n"),
                                   failed}));
     QVERIFY(!QFileInfo::exists(partialPath));
@@ -406,7 +407,7 @@ void TestConcatenate::stopsWhenInterrupted()
     runToEnd(worker);
 
     for (QString &event : expectedEvents)
-        event.replace(QStringLiteral("{out}"), outputPath);
+        event.replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath));
     QCOMPARE(events, expectedEvents);
     QCOMPARE(readFile(outputPath), oldOutput);
     QVERIFY(!QFileInfo::exists(outputPath + QStringLiteral(".partial")));
