@@ -431,7 +431,7 @@ void TestRunStages::mp4Verdicts()
     QCOMPARE(runToVerdict(run), kept ? QStringLiteral("Successful!") : QStringLiteral("1 Failures!"));
 
     QCOMPARE(withoutRunLogNote(questions.log),
-             hyphenLine + QStringLiteral("Processing directory: ") + card
+             hyphenLine + QStringLiteral("Processing directory: ") + QDir::toNativeSeparators(card)
                  + QStringLiteral("\n\n*** Converting ts files to mp4 ***\nConverting cam0_12.ts to mp4\n")
                  + expectedLine
                  + (kept ? QStringLiteral("\nProcessing completed with no errors\n")
@@ -494,7 +494,7 @@ void TestRunStages::overwriteIsAsked()
     QCOMPARE(questions.asked,
              fullyAutomatic ? QStringList() : QStringList{QStringLiteral("overwrite ") + path("cam0_12.mp4")});
     QCOMPARE(questions.log.contains(QStringLiteral("Converting cam0_12.ts to mp4\nRemoving existing file: ")
-                                    + path("cam0_12.mp4") + QLatin1Char('\n')),
+                                    + QDir::toNativeSeparators(path("cam0_12.mp4")) + QLatin1Char('\n')),
              replaced);
     QCOMPARE(copiedIntoMp4(path("cam0_12.mp4")), replaced ? source : QByteArray("an older mp4"));
 }
@@ -586,7 +586,7 @@ void TestRunStages::leftoverPartialThatCannotBeRemoved()
 
     QVERIFY2(questions.log.contains(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
                                                    "Failed to convert cam0_1.ts - the leftover ")
-                                    + leftover + QStringLiteral(" cannot be removed: ")),
+                                    + QDir::toNativeSeparators(leftover) + QStringLiteral(" cannot be removed: ")),
              qPrintable(questions.log));
     QVERIFY(!questions.log.contains(QStringLiteral("Converting cam0_1.ts")));
     QVERIFY(questions.log.contains(QStringLiteral("Converting cam0_2.ts to mp4\n")));
@@ -647,7 +647,7 @@ void TestRunStages::folderGoneDuringConversion()
                                 "Failed to convert cam0_1.ts - its folder went away while it was converted (card "
                                 "pulled out or folder moved?), so its output was discarded\n"
                                 "ERROR: the folder ")
-                 + card
+                 + QDir::toNativeSeparators(card)
                  + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
                                   "\nProcessing completed with errors\n")),
              qPrintable(questions.log));
@@ -690,8 +690,9 @@ void TestRunStages::lockHeldElsewhere()
         QCOMPARE(secondFinished.size(), 1);
         QCOMPARE(secondFinished.first().at(0).toString(), QStringLiteral("1 Failures!"));
         QCOMPARE(withoutRunLogNote(secondQuestions.log),
-                 hyphenLine + QStringLiteral("Processing directory: ") + second
-                     + QStringLiteral("\nERROR: another VELMOR window is converting ") + second
+                 hyphenLine + QStringLiteral("Processing directory: ") + QDir::toNativeSeparators(second)
+                     + QStringLiteral("\nERROR: another VELMOR window is converting ")
+                     + QDir::toNativeSeparators(second)
                      + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its "
                                       "verdict.\n\nProcessing completed with errors\n"));
         QVERIFY(first.isRunning());
