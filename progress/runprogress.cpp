@@ -3,11 +3,10 @@
 #include "convert/conversionarguments.h"
 #include "folder/folderpaths.h"
 #include "join/splitrun.h"
-#include "progress/taskbarpresenter.h"
+#include "progress/progresspresenter.h"
 
 #include <QFileInfo>
 #include <QSet>
-#include <QWidget>
 
 #include <numeric>
 
@@ -34,10 +33,10 @@ qint64 jobBytes(const QList<Job> &jobs, int count)
 
 } // namespace
 
-RunProgress::RunProgress(QStatusBar *statusBar, QWidget *window)
-    : QObject(window)
-    , statusBar(statusBar)
-    , taskbar(new TaskbarPresenter(window))
+RunProgress::RunProgress(ProgressPresenter &presenter, QObject *parent)
+    : QObject(parent)
+    , presenter(presenter)
+    , status(presenter)
 {
     poll.setInterval(pollIntervalMs);
     connect(&poll, &QTimer::timeout, this, &RunProgress::refresh);
@@ -50,7 +49,7 @@ void RunProgress::runStarted(const QString &folderPrefix, const QList<SplitRun> 
     prefix = folderPrefix;
     stages = QList<StageBytes>{StageBytes(), StageBytes(), StageBytes()};
     stage = Joining;
-    item = StatusBarProgress::Item();
+    item = StatusProgress::Item();
     growingPath.clear();
     runBytes.clear();
 
@@ -72,7 +71,7 @@ void RunProgress::runStarted(const QString &folderPrefix, const QList<SplitRun> 
     stages[Video].total = bytesOf(prefix, sources) + joinBytes;
     stages[Audio].total = bytesOf(prefix, folderEntries(prefix, {QStringLiteral("*.raw")}));
 
-    statusBar.runStarted();
+    status.runStarted();
     elapsed.start();
     poll.start();
 }
@@ -125,8 +124,8 @@ void RunProgress::conversionStarted(int position)
 void RunProgress::runEnded(bool failed)
 {
     poll.stop();
-    statusBar.clear();
-    taskbar->runEnded(failed);
+    status.clear();
+    presenter.showEnd(failed);
 }
 
 void RunProgress::enterStage(Stage next)
@@ -143,6 +142,6 @@ void RunProgress::refresh()
         return;
     const qint64 itemDone = growingPath.isEmpty() ? 0 : fileBytesDone(itemBytes, QFileInfo(growingPath).size());
     stages[stage].done = itemBase + itemDone;
-    statusBar.show(item, runFraction(stages), elapsed.elapsed());
-    taskbar->runProgressed(statusBar.shownFraction());
+    status.show(item, runFraction(stages), elapsed.elapsed());
+    presenter.showShare(status.shownFraction());
 }

@@ -2,7 +2,7 @@
 
 #include "jobs/job.h"
 #include "progress/progressmodel.h"
-#include "progress/statusbarprogress.h"
+#include "progress/statusprogress.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -10,9 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-class QStatusBar;
-class QWidget;
-class TaskbarPresenter;
+class ProgressPresenter;
 struct SplitRun;
 
 // Follows a directory run by its bytes: the segments still to join, then the
@@ -23,7 +21,8 @@ class RunProgress : public QObject
     Q_OBJECT
 
 public:
-    RunProgress(QStatusBar *statusBar, QWidget *window);
+    // presenter must outlive the progress.
+    explicit RunProgress(ProgressPresenter &presenter, QObject *parent = nullptr);
     ~RunProgress() override;
 
     // folderPrefix ends in "/"; runs are the split runs about to be joined.
@@ -43,8 +42,8 @@ private:
     void conversionsQueued(Stage conversionStage, const QList<Job> &jobs, const QString &extension);
     void refresh();
 
-    StatusBarProgress statusBar;
-    TaskbarPresenter *const taskbar; // owned by the window
+    ProgressPresenter &presenter;
+    StatusProgress status;
     QTimer poll;
     QElapsedTimer elapsed;
     QString prefix;
@@ -54,7 +53,7 @@ private:
     QList<Job> stageJobs;
     QString stageExtension;
     // The item being worked on: its bytes before it in its stage, its own, and where its output grows.
-    StatusBarProgress::Item item;
+    StatusProgress::Item item;
     qint64 itemBase = 0;
     qint64 itemBytes = 0;
     QString growingPath;

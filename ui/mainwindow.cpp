@@ -2,20 +2,23 @@
 #include "ui_mainwindow.h"
 
 #include "folder/folderpaths.h"
-#include "folder/runfolder.h"
-#include "join/concatenate.h"
+#include "jobs/conversiontool.h"
 #include "progress/runprogress.h"
+#include "progress/windowprogresspresenter.h"
+#include "run/directoryrun.h"
 #include "runlog/logappender.h"
-#include "runlog/runlog.h"
 #include "ui/runlogmenu.h"
 #include "ui/screenfit.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QLockFile>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QUrl>
@@ -31,58 +34,34 @@ constexpr qint64 nestedLogPassIntervalMs = 50;
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
-    , runLog(std::make_unique<RunLog>())
 {
     ui->setupUi(this);
     new ScreenFit(this);
     logAppender = new LogAppender(ui->logBrowser);
-    new RunLogMenu(ui->logBrowser, [this] { return runLog->path(); });
-    runProgress = new RunProgress(ui->statusbar, this);
-    for (Launcher *launcher : {&videoLauncher, &audioLauncher}) {
-        connect(launcher, &Launcher::jobEnded, this,
-                [this, launcher] { runLog->noteToolOutput(launcher->endedJobOutput()); });
-    }
+    directoryRun = std::make_unique<DirectoryRun>(static_cast<RunQuestions &>(*this));
+    new RunLogMenu(ui->logBrowser, [this] { return directoryRun->runLogPath(); });
+    auto *const progressPresenter = new WindowProgressPresenter(ui->statusbar, this);
+    runProgress = new RunProgress(*progressPresenter, progressPresenter);
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral("2.1.0"));
     fullyAutomatic = false;
     setAcceptDrops(true);
-    makeConnections();
+
+    DirectoryRun *const run = directoryRun.get();
+    connect(run, &DirectoryRun::processingStarted, this, &MainWindow::directoryProcessingStarted);
+    connect(run, &DirectoryRun::finished, this, &MainWindow::directoryProcessingFinished);
+    connect(run, &DirectoryRun::runStarted, runProgress, &RunProgress::runStarted);
+    connect(run, &DirectoryRun::joinStarted, runProgress, &RunProgress::joinStarted);
+    connect(run, &DirectoryRun::videoConversionsQueued, runProgress, &RunProgress::videoConversionsQueued);
+    connect(run, &DirectoryRun::audioConversionsQueued, runProgress, &RunProgress::audioConversionsQueued);
+    connect(run, &DirectoryRun::conversionStarted, runProgress, &RunProgress::conversionStarted);
+    connect(run, &DirectoryRun::runEnded, runProgress, &RunProgress::runEnded);
 }
 
 MainWindow::~MainWindow()
 {
-    // Never leave a child process or a running thread behind, however the window goes.
-    if (isRunning())
-        stopGuard.stop();
-    disposeOfConcatenator();
+    // The run goes first: stopping it may still log into the view.
+    directoryRun.reset();
     delete ui;
-}
-
-void MainWindow::makeConnections()
-{
-    // The launchers, the join worker and the scans hear the stop from stopGuard itself.
-    connect(&stopGuard, &StopGuard::stopRequested, this, &MainWindow::stoppedRun);
-    connect(this, &MainWindow::splitFileProcessingStarted, this, &MainWindow::newConcatenation);
-    connect(this, &MainWindow::splitFileProcessingEnded, this, &MainWindow::completedConcatenation);
-    connect(&videoLauncher, &Launcher::jobStarted, this, &MainWindow::newVideoConversion);
-    connect(&videoLauncher, &Launcher::jobEnded, this, &MainWindow::completedVideoConversion);
-    connect(&videoLauncher, &Launcher::launcherEnded, this, &MainWindow::startAudioConversion);
-    connect(&videoLauncher, &Launcher::jobFailedToStart, this, &MainWindow::conversionToolMissing);
-    connect(&audioLauncher, &Launcher::jobFailedToStart, this, &MainWindow::conversionToolMissing);
-    connect(&videoLauncher, &Launcher::jobTimedOut, this, &MainWindow::conversionStalled);
-    connect(&audioLauncher, &Launcher::jobTimedOut, this, &MainWindow::conversionStalled);
-    connect(&audioLauncher, &Launcher::jobStarted, this, &MainWindow::newAudioConversion);
-    connect(&audioLauncher, &Launcher::jobEnded, this, &MainWindow::completedAudioConversion);
-    connect(this, &MainWindow::processingStarted, this, &MainWindow::directoryProcessingStarted);
-    connect(&audioLauncher, &Launcher::launcherEnded, this, &MainWindow::directoryProcessingFinished);
-    connect(this, &MainWindow::processingTerminated, this, &MainWindow::directoryProcessingFinished);
-    // After each job's own verdict: the jobs after it cannot succeed in a folder that is gone.
-    connect(&videoLauncher, &Launcher::jobEnded, this, [this] { dropJobsIfFolderLost(videoLauncher); });
-    connect(&audioLauncher, &Launcher::jobEnded, this, [this] { dropJobsIfFolderLost(audioLauncher); });
-}
-
-QString MainWindow::directoryPath() const
-{
-    return folderPrefix(ui->lineEdit->text());
 }
 
 void MainWindow::selectFolder(const QString &folder)
@@ -98,6 +77,19 @@ void MainWindow::on_fileOpenButton_clicked()
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (!folder.isEmpty())
         selectFolder(folder);
+}
+
+void MainWindow::on_startButton_clicked()
+{
+    qDebug() << "\nmainWindow() - Button handler for conversion start button click";
+    const QString folderText = ui->lineEdit->text();
+    if (folderText.isEmpty()) {
+        qDebug() << "No directory";
+        QMessageBox::information(this, tr("Directory Selection"), tr("Directory not specified"),
+                                 QMessageBox::Ok);
+        return;
+    }
+    directoryRun->start(folderText, fullyAutomatic);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *e)
@@ -127,16 +119,62 @@ void MainWindow::on_fullyAutoCheckBox_stateChanged(int /*arg1*/)
         updateLog(QStringLiteral("Fully automatic mode disabled - existing files will not be overwritten without user permission\n"));
         fullyAutomatic = false;
     }
+    directoryRun->setFullyAutomatic(fullyAutomatic);
+}
+
+void MainWindow::directoryProcessingStarted()
+{
+    qDebug() << "\nMainWindow::directoryProcessingStarted() - Signal handler for kick off of concatenation and conversion process";
+    ui->transcodingStatusLabel->setText(QStringLiteral("Running"));
+    setAcceptDrops(false);
+    ui->fileOpenButton->setEnabled(false);
+    ui->startButton->setEnabled(false);
+}
+
+void MainWindow::directoryProcessingFinished(const QString &verdict)
+{
+    ui->transcodingStatusLabel->setText(verdict);
+    // The verdict's lines are in view with the verdict, not a batch later.
+    logAppender->flush();
+    setAcceptDrops(true);
+    ui->fileOpenButton->setEnabled(true);
+    ui->startButton->setEnabled(true);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!directoryRun->isRunning() || directoryRun->isStopping()) {
+        event->accept();
+        return;
+    }
+    QMessageBox question(
+        QMessageBox::Question, tr("Conversion Running"),
+        tr("A conversion is still running.\n\nStop it and quit? Files already finished are kept; the file being written now is discarded and its source is left untouched."),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    // The run goes on while the box is up, and the click may come from inside a
+    // probe or a job's end running over the box's own loop: the stop must reach
+    // them at the click, not only once the box's loop returns.
+    connect(&question, &QMessageBox::buttonClicked, directoryRun.get(), [this, &question](QAbstractButton *button) {
+        if (question.standardButton(button) == QMessageBox::Yes)
+            directoryRun->stop();
+    });
+    question.exec();
+    // Also right when the run ended while the question was open: nothing is left to stop.
+    event->setAccepted(directoryRun->isStopping());
 }
 
 void MainWindow::updateLog(QString logMessage)
 {
-    runLog->append(logMessage);
-    logMessage += runLogCutNote();
-    logText += logMessage;
+    directoryRun->updateLog(logMessage);
+}
+
+void MainWindow::logLine(const QString &text)
+{
+    logText += text;
     // Shown with the appender's next batch, together with whatever else arrives
     // until then: one layout and one scroll for a backlog or a busy loop.
-    logAppender->append(logMessage);
+    logAppender->append(text);
     // Every outermost text gets an event pass, so that a close asked for while a
     // loop logs a line per step acts before the loop's next step. A text logged
     // while an outer call handles events (a join worker's backlog) leaves them to
@@ -149,4 +187,28 @@ void MainWindow::updateLog(QString logMessage)
     const QScopedValueRollback<bool> handling(handlingLogEvents, true);
     lastLogPass.start();
     QCoreApplication::processEvents();
+}
+
+bool MainWindow::mayOverwrite(const QString &path)
+{
+    return QMessageBox::question(
+               this, tr("Overwrite Permission"),
+               tr("There already exists a file called %1 in the current directory. Overwrite?")
+                   .arg(QDir::toNativeSeparators(path)),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool MainWindow::mayRemoveSegments(const QString &question)
+{
+    return QMessageBox::question(this, tr("Remove Original Segments"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void MainWindow::toolMissing(const QString &program)
+{
+    QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
+                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(QDir::toNativeSeparators(program), conversionToolHint()),
+                          QMessageBox::Ok);
 }

@@ -7,6 +7,7 @@
 #include "support/standintools.h"
 #include "app/startup.h"
 #include "folder/folderidentity.h"
+#include "run/directoryrun.h"
 #include "ui/mainwindow.h"
 
 #include <QDesktopServices>
@@ -408,8 +409,8 @@ void TestDirectoryRun::flightCamAudioDropsVideoAudio()
     RUN_FOLDER(window, card);
 
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
-    QCOMPARE(window.runState.videoJobs.size(), 2);
-    for (const Job &job : qAsConst(window.runState.videoJobs)) {
+    QCOMPARE(window.run().runState.videoJobs.size(), 2);
+    for (const Job &job : qAsConst(window.run().runState.videoJobs)) {
         // With the recording's creation time, made just now.
         QCOMPARE(job.arguments.size(), audioKept ? 11 : 12);
         QCOMPARE(job.arguments.at(6) == QLatin1String("-an"), !audioKept);
@@ -732,7 +733,7 @@ void TestDirectoryRun::outputsAreJudged()
     MainWindow window;
     window.show();
     // Short enough for the stalled row, long enough for a quick tool to start and end under Wine.
-    window.videoLauncher.setStallBudget([](qint64) { return 5000; });
+    window.run().videoLauncher.setStallBudget([](qint64) { return 5000; });
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
 
     const QString log = logOf(window);
@@ -1227,8 +1228,8 @@ void TestDirectoryRun::secondRunStartsClean()
     useStandIn(fakeTool(QStringLiteral("copy")));
     withPathPrepended(toolsDir, [&] { RUN_FOLDER(window, card); });
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
-    QCOMPARE(window.runState.videoJobs.size(), 1);
-    QCOMPARE(window.runState.failures.count(), 0);
+    QCOMPARE(window.run().runState.videoJobs.size(), 1);
+    QCOMPARE(window.run().runState.failures.count(), 0);
 
     const QString log = logOf(window);
     const int secondRun = log.lastIndexOf(hyphenLine);

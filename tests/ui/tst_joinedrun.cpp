@@ -4,6 +4,7 @@
 #include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "support/tracewatch.h"
+#include "run/directoryrun.h"
 #include "ui/mainwindow.h"
 
 #include "folder/nativepath.h"
@@ -59,11 +60,11 @@ public:
     LocalLoopWatch(MainWindow &window, std::function<void()> seen)
     {
         poll.setInterval(5);
-        QObject::connect(&window, &MainWindow::splitFileProcessingStarted, &poll, [this] {
+        QObject::connect(&window.run(), &DirectoryRun::splitFileProcessingStarted, &poll, [this] {
             outerLevel = QThread::currentThread()->loopLevel();
             poll.start();
         });
-        QObject::connect(&window, &MainWindow::splitFileProcessingEnded, &poll, &QTimer::stop);
+        QObject::connect(&window.run(), &DirectoryRun::splitFileProcessingEnded, &poll, &QTimer::stop);
         QObject::connect(&poll, &QTimer::timeout, [this, seen] {
             const bool inLocalLoop = QThread::currentThread()->loopLevel() > outerLevel;
             if (inLocalLoop && !wasInLocalLoop) {
@@ -333,7 +334,7 @@ void TestJoinedRun::failedJoinIsNotConverted()
                           + QStringLiteral(" - missing segment cam0_logger_12_1.ts\n")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("Converting cam0_12.ts")));
     QVERIFY2(log.contains(QStringLiteral("Not converting cam0_12.ts - its concatenation failed\n")), qPrintable(log));
-    QCOMPARE(window.runState.failedJoins, QStringList{QStringLiteral("cam0_12.ts")});
+    QCOMPARE(window.run().runState.failedJoins, QStringList{QStringLiteral("cam0_12.ts")});
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
     QVERIFY(QFile::exists(path("cam0_logger_12_0.ts")));
     // The earlier join is kept as it was: nothing replaced it.

@@ -1,9 +1,9 @@
-#include "convert/conversionfailures.h"
+#include "run/runfailures.h"
 
 #include <QDir>
 #include <QtTest>
 
-class TestConversionFailures : public QObject
+class TestRunFailures : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private slots:
     void fileLostWithFolderCountsForBoth();
 };
 
-void TestConversionFailures::conversionFailureLine_data()
+void TestRunFailures::conversionFailureLine_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("consequence");
@@ -35,7 +35,7 @@ void TestConversionFailures::conversionFailureLine_data()
            "device - the mp4 has no playable duration and is unusable\n";
 }
 
-void TestConversionFailures::conversionFailureLine()
+void TestRunFailures::conversionFailureLine()
 {
     QFETCH(QString, cause);
     QFETCH(QString, consequence);
@@ -44,11 +44,11 @@ void TestConversionFailures::conversionFailureLine()
     QCOMPARE(::conversionFailureLine(QStringLiteral("cam0_44.ts"), cause, consequence), line);
 }
 
-void TestConversionFailures::fileFailedLogsAndCounts()
+void TestRunFailures::fileFailedLogsAndCounts()
 {
     QStringList logged;
     int countWhenLogged = -1;
-    ConversionFailures failures([&](const QString &line) {
+    RunFailures failures([&](const QString &line) {
         logged << line;
         countWhenLogged = failures.count();
     });
@@ -79,41 +79,41 @@ QString shownCard()
 
 } // namespace
 
-void TestConversionFailures::folderLossIsOneFailure_data()
+void TestRunFailures::folderLossIsOneFailure_data()
 {
     QTest::addColumn<int>("when");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("before the run") << int(ConversionFailures::FolderLoss::BeforeRun)
+    QTest::newRow("before the run") << int(RunFailures::FolderLoss::BeforeRun)
                                     << "ERROR: the folder " + shownCard() + " cannot be read - nothing in it was converted.\n";
     QTest::newRow("during the run")
-        << int(ConversionFailures::FolderLoss::DuringRun)
+        << int(RunFailures::FolderLoss::DuringRun)
         << "ERROR: the folder " + shownCard() + " cannot be read any more - what was left of the run in it was not done.\n";
 }
 
 // However often the folder is found gone, and however many files went with it,
 // the log says so once and the verdict counts it once.
-void TestConversionFailures::folderLossIsOneFailure()
+void TestRunFailures::folderLossIsOneFailure()
 {
     QFETCH(int, when);
     QFETCH(QString, error);
     const QString folder = QStringLiteral("/media/card");
 
     QStringList logged;
-    ConversionFailures failures([&logged](const QString &line) { logged << line; });
-    failures.folderUnreadable(folder, ConversionFailures::FolderLoss(when));
-    failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
+    RunFailures failures([&logged](const QString &line) { logged << line; });
+    failures.folderUnreadable(folder, RunFailures::FolderLoss(when));
+    failures.folderUnreadable(folder, RunFailures::FolderLoss::DuringRun);
     failures.fileLostWithFolder(QStringLiteral("cam0_1.ts"), QStringLiteral("its folder went away"), folder);
 
     QCOMPARE(logged, (QStringList{error, "Failed to convert cam0_1.ts - its folder went away\n"}));
     QCOMPARE(failures.count(), 1);
 }
 
-void TestConversionFailures::fileLostWithFolderCountsForBoth()
+void TestRunFailures::fileLostWithFolderCountsForBoth()
 {
     const QString folder = QStringLiteral("/media/card");
     QStringList logged;
-    ConversionFailures failures([&logged](const QString &line) { logged << line; });
+    RunFailures failures([&logged](const QString &line) { logged << line; });
 
     failures.fileLostWithFolder(QStringLiteral("cam0_1.ts"), QStringLiteral("its folder went away"), folder);
     failures.fileLostWithFolder(QStringLiteral("a.raw"), QStringLiteral("its folder went away"), folder);
@@ -125,5 +125,5 @@ void TestConversionFailures::fileLostWithFolderCountsForBoth()
     QCOMPARE(failures.count(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestConversionFailures)
-#include "tst_conversionfailures.moc"
+QTEST_GUILESS_MAIN(TestRunFailures)
+#include "tst_runfailures.moc"

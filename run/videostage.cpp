@@ -1,6 +1,5 @@
 // The TS-to-MP4 stage of a directory run and the verdict on each MP4.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
@@ -12,12 +11,11 @@
 #include "convert/transportstreampackets.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
-#include "progress/runprogress.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-void MainWindow::startVideoConversion()
+void DirectoryRun::startVideoConversion()
 {
     qDebug() << "\nMainWindow::startVideoConversion() - Kick off process to start converting files";
     if (stopGuard.isStopping())
@@ -26,7 +24,7 @@ void MainWindow::startVideoConversion()
         videoLauncher.launchJobs(runState.videoJobs);
         return;
     }
-    const QStringList listed = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
+    const QStringList listed = folderEntries(folder, {QStringLiteral("*.ts"), QStringLiteral("*.TS")});
     QStringList toConvert;
     for (const QString &name : listed) {
         // Joined runs have one underscore; segments have three and are never converted.
@@ -42,7 +40,7 @@ void MainWindow::startVideoConversion()
     convertVideoFiles();
 }
 
-void MainWindow::convertVideoFiles()
+void DirectoryRun::convertVideoFiles()
 {
     qDebug() << "\nMainWindow::convertVideoFiles() - Convert the TS to MP4";
     const QString toolPath = conversionToolPath();
@@ -68,11 +66,11 @@ void MainWindow::convertVideoFiles()
                                                  runState.dating.creationTimeFor(name));
                      });
     qDebug() << "Starting queue";
-    runProgress->videoConversionsQueued(runState.videoJobs);
+    emit videoConversionsQueued(runState.videoJobs);
     videoLauncher.launchJobs(runState.videoJobs);
 }
 
-void MainWindow::newVideoConversion(int count)
+void DirectoryRun::newVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::newVideoConversion() - Signal handler for start of new file conversion";
     // A second run without the streams the MP4 refused, or without corrupt packets,
@@ -81,11 +79,11 @@ void MainWindow::newVideoConversion(int count)
         return;
     const QString name = runState.videoJobs.at(count).inputFile;
     runState.sourceCensus = std::make_unique<SourceCensusScan>(directoryPath() + name, stopGuard);
-    runProgress->conversionStarted(count);
+    emit conversionStarted(count);
     updateLog(QStringLiteral("Converting ") + name + QStringLiteral(" to mp4\n"));
 }
 
-void MainWindow::completedVideoConversion(int count)
+void DirectoryRun::completedVideoConversion(int count)
 {
     qDebug() << "\nMainWindow::completedVideoConversion() - Signal handler for completion of individual file conversion";
     const QString name = runState.videoJobs.at(count).inputFile;
@@ -147,7 +145,7 @@ void MainWindow::completedVideoConversion(int count)
     renameIntoPlace(name, partialPath, outputPath);
 }
 
-bool MainWindow::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
+bool DirectoryRun::verifyConversion(const QString &fileName, const QString &sourcePath, const QString &partialPath,
                                   const KeptSource &kept, const QString &failureReason,
                                   const QString &conversionOutput, const CopyCheck &copy)
 {

@@ -1,4 +1,4 @@
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/unverifiedoutput.h"
 #include "folder/filetimes.h"
@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-bool MainWindow::sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath)
+bool DirectoryRun::sourceUnchanged(const Job &job, const QString &sourcePath, const QString &partialPath)
 {
     // A pulled card leaves an empty mount point behind, and the tool may well have
     // written there: the output is judged only against the source it came from.

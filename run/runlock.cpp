@@ -1,14 +1,12 @@
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "folder/folderlock.h"
 
 #include <QDir>
 #include <QLockFile>
 
-bool MainWindow::lockFolder()
+bool DirectoryRun::lockFolder()
 {
-    const QString folder = ui->lineEdit->text();
     // A folder that is not there is reported by the run itself.
     if (!runFolder.isValid())
         return true;
@@ -18,7 +16,9 @@ bool MainWindow::lockFolder()
                   + QDir::toNativeSeparators(attempt.lockFolder) + QStringLiteral(" instead.\n"));
     }
     if (attempt.lock) {
-        folderLock = std::move(attempt.lock);
+        // A stop in a line before this has let go of the folder for good.
+        if (!stopGuard.isStopping())
+            folderLock = std::move(attempt.lock);
         return true;
     }
     if (attempt.heldElsewhere) {

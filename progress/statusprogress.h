@@ -2,14 +2,14 @@
 
 #include <QString>
 
-class QStatusBar;
+class ProgressPresenter;
 
-// Writes where a run is into the window's status bar. The share shown never
-// goes back, even when a later look at the card finds more to do.
-class StatusBarProgress
+// Words where a run is, for its presenter. The share shown never goes back,
+// even when a later look at the card finds more to do.
+class StatusProgress
 {
 public:
-    explicit StatusBarProgress(QStatusBar *statusBar);
+    explicit StatusProgress(ProgressPresenter &presenter);
 
     // What the run works on now, e.g. "Converting", "cam0_12.ts", "file", 4 of 60.
     struct Item
@@ -29,6 +29,6 @@ public:
     void clear();
 
 private:
-    QStatusBar *const statusBar;
+    ProgressPresenter &presenter;
     double shown = 0.0;
 };

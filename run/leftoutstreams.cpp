@@ -1,6 +1,6 @@
 // Streams an MP4 cannot hold: converting again without them, saying so, and
 // judging the MP4 by what it was meant to keep. Also the tool's own word on a failure.
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
+bool DirectoryRun::handledStreamRefusal(int count, const QString &partialPath)
 {
     QList<int> leftOut;
     for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count))
@@ -40,7 +40,7 @@ bool MainWindow::handledStreamRefusal(int count, const QString &partialPath)
     return true;
 }
 
-void MainWindow::logStreamsLeftOut(int count)
+void DirectoryRun::logStreamsLeftOut(int count)
 {
     const QString name = runState.videoJobs.at(count).inputFile;
     for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count)) {
@@ -51,7 +51,7 @@ void MainWindow::logStreamsLeftOut(int count)
     }
 }
 
-KeptSource MainWindow::keptSource(int count, const QString &sourcePath, const FileCensus &census)
+KeptSource DirectoryRun::keptSource(int count, const QString &sourcePath, const FileCensus &census)
 {
     KeptSource kept{QFileInfo(sourcePath).size(), -1, census.readFailure};
     if (!kept.readFailure.isEmpty())
@@ -80,7 +80,7 @@ KeptSource MainWindow::keptSource(int count, const QString &sourcePath, const Fi
     return kept;
 }
 
-QString MainWindow::toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const
+QString DirectoryRun::toolFailureReason(const Launcher &launcher, const Job &job, const QString &inputPath) const
 {
     // Both argument vectors end in the output path; the log line names the file already.
     const QStringList jobPaths{inputPath, job.arguments.value(job.arguments.size() - 1)};

@@ -1,5 +1,5 @@
 // Segments are deleted only as they were joined: a file still being written is never lost.
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "join/segmentremoval.h"
 #include "join/writerquestion.h"
@@ -18,7 +18,7 @@ constexpr int quietMilliseconds = 1000;
 
 } // namespace
 
-bool MainWindow::segmentsStillAsJoined()
+bool DirectoryRun::segmentsStillAsJoined()
 {
     // A stop in a line logged before this leaves nothing to ask about or delete.
     if (stopGuard.isStopping())
@@ -64,7 +64,7 @@ bool MainWindow::segmentsStillAsJoined()
     return false;
 }
 
-bool MainWindow::removeSegmentsAsJoined()
+bool DirectoryRun::removeSegmentsAsJoined()
 {
     bool removedAny = false;
     for (const SegmentStamp &joined : qAsConst(runState.joinedStamps)) {
@@ -95,7 +95,7 @@ bool MainWindow::removeSegmentsAsJoined()
     return true;
 }
 
-QString MainWindow::segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
+QString DirectoryRun::segmentNotAsJoinedWarning(const QString &name, const QString &change, bool written,
                                               bool earlierRemoved, const QString &linkTarget) const
 {
     QString what;

@@ -1,4 +1,4 @@
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-void MainWindow::queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
+void DirectoryRun::queueConversions(const QStringList &names, const QString &extension, const QString &toolPath,
                                   QList<Job> &jobs, const ArgumentBuilder &argumentsFor)
 {
     const QHash<QString, QString> shared = sharedOutputs(names, extension);
@@ -39,7 +39,7 @@ void MainWindow::queueConversions(const QStringList &names, const QString &exten
     }
 }
 
-bool MainWindow::partialOutputWritten(const QString &fileName, const QString &partialPath,
+bool DirectoryRun::partialOutputWritten(const QString &fileName, const QString &partialPath,
                                       const QString &failureReason)
 {
     if (QFile::exists(partialPath))
@@ -48,7 +48,7 @@ bool MainWindow::partialOutputWritten(const QString &fileName, const QString &pa
     return false;
 }
 
-void MainWindow::renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath)
+void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &partialPath, const QString &outputPath)
 {
     // A stopped run discards the file it was still checking.
     if (stopGuard.isStopping()) {

@@ -13,14 +13,14 @@ QString conversionFailureLine(const QString &fileName, const QString &cause, con
 // The one place where a failure of a run is logged and counted, each in one call.
 // Each failure is counted before its lines are logged: logging serves events, and
 // the count must already hold whatever a nested slot sees.
-class ConversionFailures
+class RunFailures
 {
 public:
     // Where the run's folder was found unreadable.
     enum class FolderLoss { BeforeRun, DuringRun };
 
     // log receives each line.
-    explicit ConversionFailures(std::function<void(const QString &)> log);
+    explicit RunFailures(std::function<void(const QString &)> log);
 
     // One failure, told in one line or several.
     void failed(const QString &line);

@@ -1,10 +1,10 @@
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-bool MainWindow::removeLeftoverPartial(const QString &fileName, const QString &partialPath)
+bool DirectoryRun::removeLeftoverPartial(const QString &fileName, const QString &partialPath)
 {
     QFile leftover(partialPath);
     if (leftover.remove())

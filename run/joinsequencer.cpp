@@ -1,19 +1,17 @@
 // Joins the pending split runs one after another, then hands over to the video stage.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "folder/folderpaths.h"
 #include "join/casetwins.h"
 #include "join/concatenate.h"
 #include "join/earlierjoin.h"
-#include "progress/runprogress.h"
+#include "run/runquestions.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QMessageBox>
 
-void MainWindow::startConcatenation()
+void DirectoryRun::startConcatenation()
 {
     qDebug() << "MainWindow::startConcatenation() - Kick off sequence to concatenate all the split camera files";
     if (stopGuard.isStopping())
@@ -119,18 +117,18 @@ void MainWindow::startConcatenation()
         return;
     }
 
-    runProgress->joinStarted(runState.currentRun, runState.pendingRuns.size());
+    emit joinStarted(runState.currentRun, runState.pendingRuns.size());
     if (!checkOverwrite(joinedPath)) {
         startConcatenation();
         return;
     }
     disposeOfConcatenator();
     concatenator = new Concatenate(runState.currentRun.files, directoryPath(), joinedPath, &stopGuard);
-    connect(concatenator, &Concatenate::concatenationEnded, this, &MainWindow::completedRunConcatenation,
+    connect(concatenator, &Concatenate::concatenationEnded, this, &DirectoryRun::completedRunConcatenation,
             Qt::QueuedConnection);
-    connect(concatenator, &Concatenate::concatenationFailed, this, &MainWindow::failedConcatenation,
+    connect(concatenator, &Concatenate::concatenationFailed, this, &DirectoryRun::failedConcatenation,
             Qt::QueuedConnection);
-    connect(concatenator, &Concatenate::concatenationMessage, this, &MainWindow::updateLog, Qt::QueuedConnection);
+    connect(concatenator, &Concatenate::concatenationMessage, this, &DirectoryRun::updateLog, Qt::QueuedConnection);
     connect(
         concatenator, &Concatenate::joinedFileDated, this,
         [this, name](qint64 start, const QString &refused) { runState.dating.joined(name, start, refused); },
@@ -139,7 +137,7 @@ void MainWindow::startConcatenation()
     concatenator->start(QThread::InheritPriority);
 }
 
-void MainWindow::disposeOfConcatenator()
+void DirectoryRun::disposeOfConcatenator()
 {
     if (!concatenator)
         return;
@@ -148,22 +146,22 @@ void MainWindow::disposeOfConcatenator()
     concatenator = nullptr;
 }
 
-void MainWindow::newConcatenation()
+void DirectoryRun::newConcatenation()
 {
     qDebug() << "\nMainWindow::newconcatenation() - Signal handler for start of camera concatenation";
 }
 
-void MainWindow::completedConcatenation()
+void DirectoryRun::completedConcatenation()
 {
     qDebug() << "\nMainWindow::completedConcatenation() - Signal handler for completion of camera concatenation";
     startVideoConversion();
 }
 
-void MainWindow::failedConcatenation(QString failure)
+void DirectoryRun::failedConcatenation(QString failure)
 {
     // A pulled card is why the join failed, whatever it found missing: one failure, by that cause.
-    if (!stopGuard.isStopping() && !isStillFolder(ui->lineEdit->text(), runFolder))
-        runState.failures.joinLostWithFolder(directoryPath() + joinedFileName(runState.currentRun), ui->lineEdit->text());
+    if (!stopGuard.isStopping() && !isStillFolder(folder, runFolder))
+        runState.failures.joinLostWithFolder(directoryPath() + joinedFileName(runState.currentRun), folder);
     else
         runState.failures.failed(failure);
     if (stopGuard.isStopping())
@@ -174,7 +172,7 @@ void MainWindow::failedConcatenation(QString failure)
     startConcatenation();
 }
 
-void MainWindow::completedRunConcatenation()
+void DirectoryRun::completedRunConcatenation()
 {
     qDebug() << "\nMainWindow::completedRunConcatenation() - joined run, considering source removal";
     if (stopGuard.isStopping())
@@ -208,19 +206,16 @@ void MainWindow::completedRunConcatenation()
         } else {
             QString question;
             if (problems.isEmpty()) {
-                question = tr("Camera %1 run %2 joined successfully from %3 segments.\n\nDelete the original segment files?\n\nThey cannot be recovered afterwards, and they are the only copy if this folder came straight off the SD card.")
+                question = QCoreApplication::translate("MainWindow", "Camera %1 run %2 joined successfully from %3 segments.\n\nDelete the original segment files?\n\nThey cannot be recovered afterwards, and they are the only copy if this folder came straight off the SD card.")
                                .arg(camera, runState.currentRun.run, segmentCount);
             } else if (!runState.joinedStamps.isEmpty() && isCutMidPacket(runState.joinedStamps.last().size)) {
-                question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nThe last segment, %5, ends part-way through a packet, as a file that is still being written does. If it is still being copied or recorded, deleting the originals now loses whatever has not been joined yet.\n\nDelete the original segment files?")
+                question = QCoreApplication::translate("MainWindow", "Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nThe last segment, %5, ends part-way through a packet, as a file that is still being written does. If it is still being copied or recorded, deleting the originals now loses whatever has not been joined yet.\n\nDelete the original segment files?")
                                .arg(camera, runState.currentRun.run, segmentCount, problemText, runState.joinedStamps.last().name);
             } else {
-                question = tr("Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
+                question = QCoreApplication::translate("MainWindow", "Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
                                .arg(camera, runState.currentRun.run, segmentCount, problemText);
             }
-            remove = QMessageBox::question(this, tr("Remove Original Segments"), question,
-                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                         == QMessageBox::Yes
-                     && segmentsStillAsJoined();
+            remove = questions.mayRemoveSegments(question) && segmentsStillAsJoined();
         }
     }
 

@@ -1,6 +1,5 @@
 // The RAW-to-WAV stage, the last of a directory run.
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
@@ -8,23 +7,22 @@
 #include "convert/wavcheck.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
-#include "progress/runprogress.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-void MainWindow::startAudioConversion()
+void DirectoryRun::startAudioConversion()
 {
     qDebug() << "\nMainWindow::startAudioConversion() - Kick off process to start converting audio files";
     if (!folderStillReadable()) {
         audioLauncher.launchJobs(runState.audioJobs);
         return;
     }
-    runState.audioFiles = folderEntries(ui->lineEdit->text(), {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
+    runState.audioFiles = folderEntries(folder, {QStringLiteral("*.raw"), QStringLiteral("*.RAW")});
     convertAudioFiles();
 }
 
-void MainWindow::convertAudioFiles()
+void DirectoryRun::convertAudioFiles()
 {
     qDebug() << "\nMainWindow::convertAudioFiles() - Convert the raw audio to WAV";
     const QString toolPath = conversionToolPath();
@@ -42,18 +40,18 @@ void MainWindow::convertAudioFiles()
                          return audioConversionArguments(input, partial);
                      });
     qDebug() << "Starting queue";
-    runProgress->audioConversionsQueued(runState.audioJobs);
+    emit audioConversionsQueued(runState.audioJobs);
     audioLauncher.launchJobs(runState.audioJobs);
 }
 
-void MainWindow::newAudioConversion(int count)
+void DirectoryRun::newAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
-    runProgress->conversionStarted(count);
+    emit conversionStarted(count);
     updateLog(QStringLiteral("Converting ") + runState.audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
 }
 
-void MainWindow::completedAudioConversion(int count)
+void DirectoryRun::completedAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::completedAudioConversion() - Signal handler for completion of individual audio conversion";
     const QString name = runState.audioJobs.at(count).inputFile;

@@ -1,5 +1,5 @@
 // Keeping each run's log in a file of its own.
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "folder/userfolder.h"
 #include "jobs/conversiontool.h"
@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString MainWindow::startRunLog(const QString &folder)
+QString DirectoryRun::startRunLog(const QString &folder)
 {
     const QString toolPath = conversionToolPath();
     // A bare name is left to the system's search; the log names what that finds.
@@ -30,7 +30,7 @@ QString MainWindow::startRunLog(const QString &folder)
         + QStringLiteral(" - ") + errorText + QStringLiteral("; the run goes on without it\n");
 }
 
-QString MainWindow::runLogCutNote()
+QString DirectoryRun::runLogCutNote()
 {
     const QString failure = runLog->takeWriteFailure();
     if (failure.isEmpty())
@@ -39,7 +39,7 @@ QString MainWindow::runLogCutNote()
         + QStringLiteral(" stops here - ") + failure + QStringLiteral("; the rest of this run is only in this window\n");
 }
 
-void MainWindow::finishRunLog(const QString &verdict)
+void DirectoryRun::finishRunLog(const QString &verdict)
 {
     runLog->finish(verdict);
     const QString note = runLogCutNote();

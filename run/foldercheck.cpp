@@ -1,5 +1,4 @@
-#include "ui/mainwindow.h"
-#include "ui_mainwindow.h"
+#include "run/directoryrun.h"
 
 #include "folder/folderpaths.h"
 #include "folder/runfolder.h"
@@ -7,19 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 
-bool MainWindow::folderStillReadable()
+bool DirectoryRun::folderStillReadable()
 {
-    const QString folder = ui->lineEdit->text();
     if (isStillFolder(folder, runFolder))
         return true;
     // A card pulled out, or a folder moved or replaced mid-run.
-    runState.failures.folderUnreadable(folder, ConversionFailures::FolderLoss::DuringRun);
+    runState.failures.folderUnreadable(folder, RunFailures::FolderLoss::DuringRun);
     return false;
 }
 
-bool MainWindow::outputLostWithFolder(const QString &fileName, const QString &partialPath)
+bool DirectoryRun::outputLostWithFolder(const QString &fileName, const QString &partialPath)
 {
-    if (isStillFolder(ui->lineEdit->text(), runFolder))
+    if (isStillFolder(folder, runFolder))
         return false;
     // The tool may have finished its output in the folder's new place.
     const QString unremoved = heldFolder ? heldFolder->remove(QFileInfo(partialPath).fileName()) : QString();
@@ -30,11 +28,11 @@ bool MainWindow::outputLostWithFolder(const QString &fileName, const QString &pa
     runState.failures.fileLostWithFolder(
         fileName,
         QStringLiteral("its folder went away while it was converted (card pulled out or folder moved?), ") + consequence,
-        ui->lineEdit->text());
+        folder);
     return true;
 }
 
-void MainWindow::discardPartial(const QString &partialPath)
+void DirectoryRun::discardPartial(const QString &partialPath)
 {
     if (heldFolder && heldFolder->openError().isEmpty())
         heldFolder->remove(QFileInfo(partialPath).fileName());
@@ -42,7 +40,7 @@ void MainWindow::discardPartial(const QString &partialPath)
         QFile::remove(partialPath);
 }
 
-void MainWindow::dropJobsIfFolderLost(Launcher &launcher)
+void DirectoryRun::dropJobsIfFolderLost(Launcher &launcher)
 {
     if (!stopGuard.isStopping() && !folderStillReadable())
         launcher.dropPendingJobs();

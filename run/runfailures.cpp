@@ -1,4 +1,4 @@
-#include "convert/conversionfailures.h"
+#include "run/runfailures.h"
 
 #include <QDir>
 
@@ -12,29 +12,29 @@ QString conversionFailureLine(const QString &fileName, const QString &cause, con
     return parts.join(QStringLiteral(" - ")) + QLatin1Char('\n');
 }
 
-ConversionFailures::ConversionFailures(std::function<void(const QString &)> log)
+RunFailures::RunFailures(std::function<void(const QString &)> log)
     : log(std::move(log))
 {
 }
 
-void ConversionFailures::failed(const QString &line)
+void RunFailures::failed(const QString &line)
 {
     failed(QStringList{line});
 }
 
-void ConversionFailures::failed(const QStringList &lines)
+void RunFailures::failed(const QStringList &lines)
 {
     ++failures;
     for (const QString &line : lines)
         log(line);
 }
 
-void ConversionFailures::fileFailed(const QString &fileName, const QString &cause, const QString &consequence)
+void RunFailures::fileFailed(const QString &fileName, const QString &cause, const QString &consequence)
 {
     failed(conversionFailureLine(fileName, cause, consequence));
 }
 
-void ConversionFailures::folderUnreadable(const QString &folder, FolderLoss when)
+void RunFailures::folderUnreadable(const QString &folder, FolderLoss when)
 {
     if (folderReported)
         return;
@@ -45,13 +45,13 @@ void ConversionFailures::folderUnreadable(const QString &folder, FolderLoss when
                   : QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n")));
 }
 
-void ConversionFailures::fileLostWithFolder(const QString &fileName, const QString &cause, const QString &folder)
+void RunFailures::fileLostWithFolder(const QString &fileName, const QString &cause, const QString &folder)
 {
     log(conversionFailureLine(fileName, cause));
     folderUnreadable(folder, FolderLoss::DuringRun);
 }
 
-void ConversionFailures::joinLostWithFolder(const QString &joinedPath, const QString &folder)
+void RunFailures::joinLostWithFolder(const QString &joinedPath, const QString &folder)
 {
     log(QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(joinedPath)
         + QStringLiteral(" - its folder went away while it was joined (card pulled out or folder moved?)\n"));

@@ -1,12 +1,13 @@
-#include "ui/mainwindow.h"
+#include "run/directoryrun.h"
+
+#include "run/runquestions.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
-bool MainWindow::checkOverwrite(QString file)
+bool DirectoryRun::checkOverwrite(QString file)
 {
     qDebug() << "File check " << file;
     if (stopGuard.isStopping())
@@ -17,11 +18,7 @@ bool MainWindow::checkOverwrite(QString file)
         return true;
 
     if (!fullyAutomatic) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, tr("Overwrite Permission"),
-            tr("There already exists a file called %1 in the current directory. Overwrite?").arg(QDir::toNativeSeparators(file)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        if (!questions.mayOverwrite(file)) {
             qDebug() << "Skipping : " << file;
             return false;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/conversionfailures.h"
+#include "run/runfailures.h"
 #include "convert/conversionoutput.h"
 #include "convert/outputdating.h"
 #include "convert/sourcecensusscan.h"
@@ -52,5 +52,5 @@ struct RunState
     // What each output is dated, and the notes on it.
     OutputDating dating;
     // Counted and logged, the folder's loss once among them.
-    ConversionFailures failures;
+    RunFailures failures;
 };
