@@ -9,11 +9,28 @@
 
 #include <optional>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
 #endif
 
 namespace {
+
+// How a user stops the program: Ctrl+C or a termination on Linux, Ctrl+Break
+// on a Windows console (Ctrl+C reaches no process group but the console's own).
+enum class Stop { Interrupt, Terminate, Break };
+
+bool askToStop(const QProcess &process, Stop stop)
+{
+#ifdef Q_OS_WIN
+    return stop == Stop::Break && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(process.processId()));
+#else
+    if (stop == Stop::Break)
+        return false;
+    return ::kill(pid_t(process.processId()), stop == Stop::Interrupt ? SIGINT : SIGTERM) == 0;
+#endif
+}
 
 struct Outcome
 {
@@ -23,6 +40,8 @@ struct Outcome
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Stop)
 
 // The program itself, as a script runs it: no display, its log on standard
 // output, its verdict last and in its exit status.
@@ -39,10 +58,8 @@ private slots:
     void badUse();
     void failureEndsInOne();
     void folderHeldByAnotherRunIsLeftAlone();
-#ifdef Q_OS_UNIX
     void stopSignalLeavesNothingHalfMade_data();
     void stopSignalLeavesNothingHalfMade();
-#endif
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -87,6 +104,11 @@ void TestVelmorCli::start(QProcess &process, const QStringList &arguments) const
     environment.insert(QStringLiteral("PATH"), scratch->tools() + QDir::listSeparator()
                                                    + environment.value(QStringLiteral("PATH")));
     process.setProcessEnvironment(environment);
+#ifdef Q_OS_WIN
+    // A group of its own, which a console's Ctrl+Break can be sent to.
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= CREATE_NEW_PROCESS_GROUP; });
+#endif
     process.start(QStringLiteral(VELMOR_CLI), arguments);
     QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
 }
@@ -198,20 +220,24 @@ void TestVelmorCli::folderHeldByAnotherRunIsLeftAlone()
     QVERIFY2(!second.out.contains(QStringLiteral("Converting cam1_7.ts")), qPrintable(second.out));
 }
 
-#ifdef Q_OS_UNIX
 void TestVelmorCli::stopSignalLeavesNothingHalfMade_data()
 {
-    QTest::addColumn<int>("signal");
+    QTest::addColumn<Stop>("stop");
     QTest::addColumn<bool>("duringJoin");
 
-    QTest::newRow("Ctrl+C during a join") << SIGINT << true;
-    QTest::newRow("terminated during a join") << SIGTERM << true;
-    QTest::newRow("Ctrl+C during a conversion") << SIGINT << false;
+#ifdef Q_OS_WIN
+    QTest::newRow("Ctrl+Break during a join") << Stop::Break << true;
+    QTest::newRow("Ctrl+Break during a conversion") << Stop::Break << false;
+#else
+    QTest::newRow("Ctrl+C during a join") << Stop::Interrupt << true;
+    QTest::newRow("terminated during a join") << Stop::Terminate << true;
+    QTest::newRow("Ctrl+C during a conversion") << Stop::Interrupt << false;
+#endif
 }
 
 void TestVelmorCli::stopSignalLeavesNothingHalfMade()
 {
-    QFETCH(int, signal);
+    QFETCH(Stop, stop);
     QFETCH(bool, duringJoin);
 
     QStringList before;
@@ -241,7 +267,7 @@ void TestVelmorCli::stopSignalLeavesNothingHalfMade()
     QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(process.readAllStandardOutput())).contains(moment), 60000);
     if (!duringJoin)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("cam0_12.mp4.partial")), 30000);
-    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(askToStop(process, stop));
     QVERIFY(process.waitForFinished(30000));
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -257,7 +283,6 @@ void TestVelmorCli::stopSignalLeavesNothingHalfMade()
         QCOMPARE(readFile(path("cam0_12.ts")), joined);
     }
 }
-#endif
 
 QTEST_GUILESS_MAIN(TestVelmorCli)
 #include "tst_velmorcli.moc"
