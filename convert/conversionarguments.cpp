@@ -46,6 +46,18 @@ QStringList withCorruptPacketsDropped(const QStringList &arguments)
     return dropping;
 }
 
+QStringList withCreationTime(const QStringList &arguments, const QString &creationTime)
+{
+    if (creationTime.isEmpty())
+        return arguments;
+    QStringList dated = arguments;
+    // An output option, so before the output's format and path.
+    const int format = qMax(0, dated.lastIndexOf(QStringLiteral("-f")));
+    dated.insert(format, QStringLiteral("creation_time=") + creationTime);
+    dated.insert(format, QStringLiteral("-metadata"));
+    return dated;
+}
+
 QStringList audioConversionArguments(const QString &inputPath, const QString &outputPath)
 {
     return {QStringLiteral("-f"), QStringLiteral("s16le"),

@@ -19,5 +19,10 @@ QStringList withInputStreamLeftOut(const QStringList &arguments, int inputIndex)
 // corrupt, rather than let the tool give up at the first it cannot pass.
 QStringList withCorruptPacketsDropped(const QStringList &arguments);
 
+// A video conversion's arguments that also write the time the recording began into
+// the MP4 as its own creation time (creationTime as creationTimeText gives it); the
+// streams are copied as before. An empty creationTime leaves them as they were.
+QStringList withCreationTime(const QStringList &arguments, const QString &creationTime);
+
 // Headerless s16le, 16 kHz mono in, WAV out; the input carries no header to describe itself.
 QStringList audioConversionArguments(const QString &inputPath, const QString &outputPath);

@@ -1,5 +1,7 @@
 #include "convert/streamtimespan.h"
 
+#include "convert/transportstreampackets.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -88,4 +90,15 @@ double pidsTimeSpanSeconds(const QString &path, const QSet<int> &pids)
     if (span < 0)
         span += ptsWrap;
     return span / ptsPerSecond;
+}
+
+double recordingSeconds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<int> pids;
+    for (const ProgramStream &stream : programStreams(file.read(endReadBytes)))
+        pids << stream.pid;
+    return pidsTimeSpanSeconds(path, pids);
 }

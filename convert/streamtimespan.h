@@ -23,3 +23,7 @@ PtsBounds ptsBounds(const QByteArray &data, const QSet<int> &pids);
 // only the file's first few megabytes and as many of its last as it takes to find
 // a stamp (at most 64 MiB).
 double pidsTimeSpanSeconds(const QString &path, const QSet<int> &pids);
+
+// The same over every stream of the file's first program: the recording's own
+// playing time. -1 when unknown.
+double recordingSeconds(const QString &path);

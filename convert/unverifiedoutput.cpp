@@ -10,13 +10,13 @@ QString unverifiedName(const QString &partialPath)
     return output.completeBaseName() + QStringLiteral(".unverified.") + output.suffix();
 }
 
-QString keepUnverified(const RunFolder &folder, const QString &partialPath)
+QString keepUnverified(const RunFolder &folder, const QString &partialPath, const FileTimes *dates)
 {
     if (!QFileInfo::exists(partialPath))
         return QString();
     const QString name = unverifiedName(partialPath);
     const QString partialName = QFileInfo(partialPath).fileName();
-    if (!folder.flushData(partialName).isEmpty() || !folder.rename(partialName, name).isEmpty())
+    if (!folder.flushData(partialName, dates).isEmpty() || !folder.rename(partialName, name).isEmpty())
         return QString();
     folder.flushEntries();
     return name;

@@ -36,7 +36,8 @@ QString folderFromArguments(const QStringList &arguments)
 
 QString folderPrefix(const QString &folderText)
 {
-    return QDir(folderText).path() + QLatin1Char('/');
+    const QString path = QDir(folderText).path();
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
 namespace {

@@ -19,7 +19,9 @@ QString folderForPath(const QString &path);
 // the first argument that is a folder or a file in one. Empty when none is.
 QString folderFromArguments(const QStringList &arguments);
 
-// The working folder prefix for a folder field's text: QDir::path() + "/".
+// The working folder prefix for a folder field's text: QDir::path() ending in one
+// "/", also at a root ("/", "E:/"). Paths formed from it are for Qt; the log shows
+// them through QDir::toNativeSeparators, as the platform writes them.
 QString folderPrefix(const QString &folderText);
 
 // The folder's regular files (links to them included) matching any of the

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct FileTimes;
+
 // The folder a run writes in, held open while the run works in it. Files are
 // removed and renamed through the held folder, so a folder moved meanwhile keeps
 // nothing half-made at its new place; on Windows the held folder cannot be moved
@@ -26,7 +28,10 @@ public:
     // A name that is already gone counts as removed.
     QString remove(const QString &name) const;
     // Waits until the named file's data, written by this or another program, is on the disk.
-    QString flushData(const QString &name) const;
+    // Given dates, it first gives the file those times, so that they reach the disk with
+    // the data; a file system that refuses them leaves its reason in datesRefused, and
+    // the flush goes on all the same.
+    QString flushData(const QString &name, const FileTimes *dates = nullptr, QString *datesRefused = nullptr) const;
     // Gives a file another name in the folder, replacing any file under that name.
     QString rename(const QString &from, const QString &to) const;
     // Waits until the folder's entries, a rename's new name among them, are on the disk.

@@ -1,6 +1,7 @@
 #include "folder/runfolder.h"
 
 #include "folder/descriptor_unix.h"
+#include "folder/filetimes.h"
 
 #include <QFile>
 
@@ -58,15 +59,21 @@ QString RunFolder::remove(const QString &name) const
     return systemReason();
 }
 
-QString RunFolder::flushData(const QString &name) const
+QString RunFolder::flushData(const QString &name, const FileTimes *dates, QString *datesRefused) const
 {
     if (handle < 0)
         return error;
     const Descriptor file(::openat(descriptor(handle), QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return systemReason();
-    // Also reports a write that failed on its way to the disk after the writer closed the file.
-    const int flushed = retried([&file] { return ::fdatasync(file.get()); });
+    if (dates) {
+        const QString refused = setFileTimes(file.get(), *dates);
+        if (datesRefused)
+            *datesRefused = refused;
+    }
+    // Also reports a write that failed on its way to the disk after the writer closed
+    // the file. Only a whole flush takes the times along; the data's alone need not.
+    const int flushed = retried([&file, dates] { return dates ? ::fsync(file.get()) : ::fdatasync(file.get()); });
     return flushed == 0 ? QString() : systemReason();
 }
 

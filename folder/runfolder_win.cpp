@@ -1,22 +1,12 @@
 #include "folder/runfolder.h"
 
+#include "folder/filetimes.h"
 #include "folder/nativepath.h"
+#include "folder/systemreason_win.h"
 
 #include <windows.h>
 
 namespace {
-
-// Worded as the system words it, as Qt's own file errors are.
-QString systemReason()
-{
-    const DWORD code = GetLastError();
-    wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    const QString reason = QString::fromWCharArray(text).trimmed();
-    LocalFree(text);
-    return reason.isEmpty() ? QStringLiteral("system error %1").arg(code) : reason;
-}
 
 HANDLE native(std::intptr_t handle)
 {
@@ -34,7 +24,7 @@ RunFolder::RunFolder(const QString &path)
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
-        error = systemReason();
+        error = lastSystemReason();
     else
         handle = reinterpret_cast<std::intptr_t>(opened);
 }
@@ -53,10 +43,10 @@ QString RunFolder::remove(const QString &name) const
         return error;
     if (DeleteFileW(nativePathOf(path + name).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
         return QString();
-    return systemReason();
+    return lastSystemReason();
 }
 
-QString RunFolder::flushData(const QString &name) const
+QString RunFolder::flushData(const QString &name, const FileTimes *dates, QString *datesRefused) const
 {
     if (handle == -1)
         return error;
@@ -65,8 +55,14 @@ QString RunFolder::flushData(const QString &name) const
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return systemReason();
-    const QString reason = FlushFileBuffers(file) ? QString() : systemReason();
+        return lastSystemReason();
+    if (dates) {
+        const QString refused = setFileTimes(reinterpret_cast<std::intptr_t>(file), *dates);
+        if (datesRefused)
+            *datesRefused = refused;
+    }
+    // Writes the times along with the data.
+    const QString reason = FlushFileBuffers(file) ? QString() : lastSystemReason();
     CloseHandle(file);
     return reason;
 }
@@ -81,7 +77,7 @@ QString RunFolder::rename(const QString &from, const QString &to) const
     if (MoveFileExW(nativePathOf(path + from).c_str(), nativePathOf(path + to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return QString();
-    return systemReason();
+    return lastSystemReason();
 }
 
 QString RunFolder::flushEntries() const

@@ -1,11 +1,15 @@
 #include "join/concatenate.h"
 
 #include "convert/checkedread.h"
+#include "convert/recordingtime.h"
+#include "convert/streamtimespan.h"
+#include "folder/filetimes.h"
 #include "folder/runfolder.h"
 #include "join/chunkcopier.h"
 #include "jobs/stopguard.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,16 +22,17 @@ constexpr qint64 copyChunkBytes = 1024 * 1024;
 // A write that failed names the file and gives the system's own reason.
 QString writeFailure(const QString &what, const QString &path, const QString &systemReason)
 {
-    return what + path + QStringLiteral(": ") + systemReason;
+    return what + QDir::toNativeSeparators(path) + QStringLiteral(": ") + systemReason;
 }
 
 // The joined file takes its name only once its bytes are on the disk, and the
 // name is on the disk before the join is reported: the sequencer deletes the
 // segments right after that report.
-QString placeDurably(const RunFolder &folder, const QString &partialPath, const QString &outputPath)
+QString placeDurably(const RunFolder &folder, const QString &partialPath, const QString &outputPath,
+                     const FileTimes *dates, QString *datesRefused)
 {
     const QString partialName = QFileInfo(partialPath).fileName();
-    QString reason = folder.flushData(partialName);
+    QString reason = folder.flushData(partialName, dates, datesRefused);
     if (!reason.isEmpty())
         return writeFailure(QStringLiteral("could not flush "), partialPath, reason);
     reason = folder.rename(partialName, QFileInfo(outputPath).fileName());
@@ -75,6 +80,9 @@ void Concatenate::run()
 
     const QString partialPath = outputPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
+    // Taken before the segments are read, which moves an access time on.
+    const std::optional<FileTimes> first = fileTimesOf(folderPath + files.first());
+    const std::optional<FileTimes> last = files.size() == 1 ? first : fileTimesOf(folderPath + files.last());
     // Held from here on: a folder moved during the join keeps no half-made file.
     const RunFolder folder(QFileInfo(outputPath).absolutePath());
 
@@ -96,13 +104,22 @@ void Concatenate::run()
     if (error.isEmpty() && expectedBytes > 0 && partialExists && expectedBytes == actualBytes) {
         // An earlier join stays until this one, whole, takes its name over it.
         const bool replacing = QFileInfo::exists(outputPath);
-        error = placeDurably(folder, partialPath, outputPath);
+        std::optional<FileTimes> dates;
+        if (first && last) {
+            const QString firstPath = folderPath + files.first();
+            dates = FileTimes{last->accessed, last->modified,
+                              recordingStart(*first, [&firstPath] { return recordingSeconds(firstPath); })};
+        }
+        QString datesRefused;
+        error = placeDurably(folder, partialPath, outputPath, dates ? &*dates : nullptr, &datesRefused);
         if (error.isEmpty()) {
             if (replacing)
-                emit concatenationMessage(QStringLiteral("Removing existing file: ") + outputPath
-                                          + QStringLiteral("\n"));
-            emit concatenationMessage(QStringLiteral("Completed concatenation: ") + outputPath
-                                      + QStringLiteral("\n"));
+                emit concatenationMessage(QStringLiteral("Removing existing file: ")
+                                          + QDir::toNativeSeparators(outputPath) + QStringLiteral("\n"));
+            emit concatenationMessage(QStringLiteral("Completed concatenation: ")
+                                      + QDir::toNativeSeparators(outputPath) + QStringLiteral("\n"));
+            if (dates)
+                emit joinedFileDated(*dates->born, datesRefused);
             emit concatenationEnded();
             return;
         }
@@ -110,14 +127,14 @@ void Concatenate::run()
 
     const QString unremoved = removeLeftover(folder, partialPath);
     if (!unremoved.isEmpty())
-        emit concatenationMessage(QStringLiteral("Could not remove ") + partialPath + QStringLiteral(": ")
-                                  + unremoved + QStringLiteral("\n"));
+        emit concatenationMessage(QStringLiteral("Could not remove ") + QDir::toNativeSeparators(partialPath)
+                                  + QStringLiteral(": ") + unremoved + QStringLiteral("\n"));
 
     const QString reason = !error.isEmpty()
         ? error
         : QStringLiteral("expected %1 bytes, got %2").arg(expectedBytes).arg(actualBytes);
-    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + outputPath + QStringLiteral(" - ") + reason
-                             + QStringLiteral("\n"));
+    emit concatenationFailed(QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(outputPath)
+                             + QStringLiteral(" - ") + reason + QStringLiteral("\n"));
 }
 
 QString Concatenate::appendSegments(QFile &output, qint64 &expectedBytes)

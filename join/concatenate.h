@@ -23,6 +23,11 @@ signals:
     void concatenationMessage(QString message);
     // failure is the line that says what was not joined and why.
     void concatenationFailed(QString failure);
+    // The joined file is in place, dated like the last segment and, where the system
+    // sets one, made at recordingStart, when the first segment's recording began;
+    // datesRefused is why the file system would not take the dates, if so.
+    // Emitted just before concatenationEnded.
+    void joinedFileDated(qint64 recordingStart, QString datesRefused);
     void concatenationEnded();
 
 protected:

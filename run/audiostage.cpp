@@ -3,6 +3,7 @@
 
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
+#include "convert/recordingtime.h"
 #include "convert/wavcheck.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
@@ -30,8 +31,14 @@ void DirectoryRun::convertAudioFiles()
         return;
     }
 
-    log(QStringLiteral("\n*** Converting raw files to wav ***\n"));
-    queueConversions(runState.audioFiles, QStringLiteral(".wav"), toolPath, runState.audioJobs, audioConversionArguments);
+    updateLog(QStringLiteral("\n*** Converting raw files to wav ***\n"));
+    queueConversions(runState.audioFiles, QStringLiteral(".wav"), toolPath, runState.audioJobs,
+                     [this](const QString &input, const QString &partial) {
+                         runState.dating.sourceQueued(QFileInfo(input).fileName(), input, [&input] {
+                             return rawAudioSeconds(QFileInfo(input).size());
+                         });
+                         return audioConversionArguments(input, partial);
+                     });
     qDebug() << "Starting queue";
     emit audioConversionsQueued(runState.audioJobs);
     audioLauncher.launchJobs(runState.audioJobs);
@@ -41,7 +48,7 @@ void DirectoryRun::newAudioConversion(int count)
 {
     qDebug() << "\nMainWindow::newAudioConversion() - Signal handler for start of new audio conversion";
     emit conversionStarted(count);
-    log(QStringLiteral("Converting ") + runState.audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
+    updateLog(QStringLiteral("Converting ") + runState.audioJobs.at(count).inputFile + QStringLiteral(" to wav\n"));
 }
 
 void DirectoryRun::completedAudioConversion(int count)

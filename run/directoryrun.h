@@ -5,7 +5,6 @@
 #include "jobs/stopguard.h"
 #include "run/runstate.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -40,9 +39,12 @@ public:
     void start(const QString &folder, bool fullyAutomatic);
     // Takes effect at the run's next decision.
     void setFullyAutomatic(bool on);
-    // Stops the run for good: the file being written is discarded, every
-    // finished file is kept, and nothing more is asked, deleted or started.
+    // Stops the run for good, as a close answered Yes does: when it returns, no
+    // tool or join is running any more, the file being written is discarded,
+    // every finished file is kept, and nothing more is asked, deleted or
+    // started. A stopped run reaches no verdict and lets go of the folder.
     void stop();
+    // From start() to the verdict; a stopped run stays so until it goes.
     bool isRunning() const { return running; }
     bool isStopping() const { return stopGuard.isStopping(); }
     // The latest run's log file, empty before the first run.
@@ -50,7 +52,7 @@ public:
 
 public slots:
     // A text of the run's log: into its log file, then to logLine.
-    void log(QString logMessage);
+    void updateLog(QString logMessage);
 
 signals:
     void splitFileProcessingStarted();
@@ -184,12 +186,11 @@ private:
     std::shared_ptr<RunFolder> heldFolder; // shared with a flush that may outlast a stop
     // Held from the start of a run to its verdict, or until it is stopped.
     std::unique_ptr<QLockFile> folderLock;
-    const std::function<void(const QString &)> logLine = [this](const QString &line) { log(line); };
+    const std::function<void(const QString &)> logLine = [this](const QString &line) { updateLog(line); };
     // What a run gathers as it goes; each run starts with a fresh one.
     RunState runState{logLine};
 
-    // The tests shorten the stall budget and look at the run's state.
+    // The whole-window tests shorten the stall budget and look at the run's state.
     friend class TestDirectoryRun;
     friend class TestJoinedRun;
-    friend class TestRunStages;
 };

@@ -28,7 +28,7 @@ void DirectoryRun::startConcatenation()
 
     runState.currentRun = runState.pendingRuns.takeFirst();
     const QString camera = QString::number(runState.currentRun.camera);
-    log(QStringLiteral("\nProcessing camera ") + camera + QStringLiteral(", run ") + runState.currentRun.run
+    updateLog(QStringLiteral("\nProcessing camera ") + camera + QStringLiteral(", run ") + runState.currentRun.run
               + QStringLiteral(" (") + QString::number(runState.currentRun.files.size()) + QStringLiteral(" segments)\n"));
 
     const QString name = joinedFileName(runState.currentRun);
@@ -49,7 +49,7 @@ void DirectoryRun::startConcatenation()
     if (stopGuard.isStopping())
         return;
     if (runState.currentRun.firstSegment != 0 && !removalCutShort) {
-        log(QStringLiteral("  earliest segment present is ") + QString::number(runState.currentRun.firstSegment)
+        updateLog(QStringLiteral("  earliest segment present is ") + QString::number(runState.currentRun.firstSegment)
                   + QStringLiteral("; earlier ones were reaped on the unit\n"));
     }
 
@@ -91,7 +91,7 @@ void DirectoryRun::startConcatenation()
     }
 
     if (removalCutShort) {
-        log(QStringLiteral("  ") + name
+        updateLog(QStringLiteral("  ") + name
                   + QStringLiteral(" already holds these segments: an earlier run joined them and was stopped while it "
                                    "removed them\n"));
         runState.joinedStamps = stampSegments(directoryPath(), runState.currentRun.files);
@@ -128,7 +128,11 @@ void DirectoryRun::startConcatenation()
             Qt::QueuedConnection);
     connect(concatenator, &Concatenate::concatenationFailed, this, &DirectoryRun::failedConcatenation,
             Qt::QueuedConnection);
-    connect(concatenator, &Concatenate::concatenationMessage, this, &DirectoryRun::log, Qt::QueuedConnection);
+    connect(concatenator, &Concatenate::concatenationMessage, this, &DirectoryRun::updateLog, Qt::QueuedConnection);
+    connect(
+        concatenator, &Concatenate::joinedFileDated, this,
+        [this, name](qint64 start, const QString &refused) { runState.dating.joined(name, start, refused); },
+        Qt::QueuedConnection);
     runState.joinedStamps = stampSegments(directoryPath(), runState.currentRun.files);
     concatenator->start(QThread::InheritPriority);
 }
@@ -218,7 +222,7 @@ void DirectoryRun::completedRunConcatenation()
     if (!remove || !removeSegmentsAsJoined()) {
         if (stopGuard.isStopping())
             return;
-        log(QStringLiteral("Keeping original segments\n"));
+        updateLog(QStringLiteral("Keeping original segments\n"));
     }
     startConcatenation();
 }

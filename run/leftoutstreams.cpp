@@ -44,7 +44,7 @@ void DirectoryRun::logStreamsLeftOut(int count)
 {
     const QString name = runState.videoJobs.at(count).inputFile;
     for (const ListedStream &stream : runState.videoStreamsLeftOut.value(count)) {
-        log(QStringLiteral("NOTE: ") + name + QStringLiteral(" - its ") + stream.kind.toLower()
+        updateLog(QStringLiteral("NOTE: ") + name + QStringLiteral(" - its ") + stream.kind.toLower()
                   + QStringLiteral(" stream #") + QString::number(stream.index) + QStringLiteral(" (") + stream.codec
                   + QStringLiteral(") cannot be stored in an MP4 and was left out; ") + name
                   + QStringLiteral(" keeps it\n"));

@@ -1,5 +1,6 @@
 #include "run/directoryrun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +15,7 @@ bool DirectoryRun::removeLeftoverPartial(const QString &fileName, const QString 
     // Left in place, the tool would stop at its overwrite prompt, and what it
     // left behind would be judged as if this run had written it.
     runState.failures.fileFailed(fileName, QString(),
-                                  QStringLiteral("the leftover ") + partialPath + QStringLiteral(" cannot be removed: ")
-                                      + leftover.errorString());
+                                  QStringLiteral("the leftover ") + QDir::toNativeSeparators(partialPath)
+                                      + QStringLiteral(" cannot be removed: ") + leftover.errorString());
     return false;
 }

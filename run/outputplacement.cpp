@@ -3,11 +3,13 @@
 #include "convert/conversionarguments.h"
 #include "convert/conversionoutput.h"
 #include "convert/outputnames.h"
+#include "folder/filetimes.h"
 #include "folder/folderpaths.h"
 #include "folder/runfolder.h"
 #include "jobs/backgroundcall.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,7 +62,12 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     const QString partialName = QFileInfo(partialPath).fileName();
     // The folder stays the flush's own, even if a stop lets go of it meanwhile.
     const std::shared_ptr<const RunFolder> folder = heldFolder;
-    QString failure = callInBackground([folder, partialName] { return folder->flushData(partialName); });
+    // Dated before the flush, so that the dates reach the disk with the data.
+    const std::optional<FileTimes> dates = runState.dating.datesFor(fileName);
+    const auto datesRefused = std::make_shared<QString>();
+    QString failure = callInBackground([folder, partialName, dates, datesRefused] {
+        return folder->flushData(partialName, dates ? &*dates : nullptr, datesRefused.get());
+    });
     // A stop meanwhile discards the file it was still finishing.
     if (stopGuard.isStopping()) {
         discardPartial(partialPath);
@@ -68,7 +75,8 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     }
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush ") + partialPath + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush ") + QDir::toNativeSeparators(partialPath)
+                                          + QStringLiteral(": ") + failure);
         discardPartial(partialPath);
         return;
     }
@@ -77,13 +85,14 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     failure = heldFolder->rename(partialName, QFileInfo(outputPath).fileName());
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not rename ") + partialPath + QStringLiteral(" into place: ")
-                                          + failure);
+                                      QStringLiteral("could not rename ") + QDir::toNativeSeparators(partialPath)
+                                          + QStringLiteral(" into place: ") + failure);
         discardPartial(partialPath);
         return;
     }
     if (replacing)
-        log(QStringLiteral("Removing existing file: ") + outputPath + QLatin1Char('\n'));
+        updateLog(QStringLiteral("Removing existing file: ") + QDir::toNativeSeparators(outputPath) + QLatin1Char('\n'));
+    runState.dating.placed(fileName, QFileInfo(outputPath).fileName(), *datesRefused);
     if (runState.stalled.contains(fileName)) {
         runState.failures.failed(QStringLiteral("WARNING: ") + fileName
                                   + QStringLiteral(" - ffmpeg had to be stopped; what it wrote passed every check, so ")
@@ -94,7 +103,7 @@ void DirectoryRun::renameIntoPlace(const QString &fileName, const QString &parti
     failure = heldFolder->flushEntries();
     if (!failure.isEmpty()) {
         runState.failures.fileFailed(fileName, QString(),
-                                      QStringLiteral("could not flush the folder entry of ") + outputPath
-                                          + QStringLiteral(": ") + failure);
+                                      QStringLiteral("could not flush the folder entry of ")
+                                          + QDir::toNativeSeparators(outputPath) + QStringLiteral(": ") + failure);
     }
 }

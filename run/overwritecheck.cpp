@@ -3,6 +3,7 @@
 #include "run/runquestions.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,7 +35,7 @@ bool DirectoryRun::checkOverwrite(QString file)
     QFile existing(file);
     existing.remove(); // fails, for the system's own words
 
-    runState.failures.failed(QStringLiteral("Could not remove existing file: ") + file + QStringLiteral(": ")
+    runState.failures.failed(QStringLiteral("Could not remove existing file: ") + QDir::toNativeSeparators(file) + QStringLiteral(": ")
                               + existing.errorString() + QStringLiteral(" - skipping\n"));
     return false;
 }

@@ -1,5 +1,7 @@
 #include "run/runfailures.h"
 
+#include <QDir>
+
 QString conversionFailureLine(const QString &fileName, const QString &cause, const QString &consequence)
 {
     QStringList parts{QStringLiteral("Failed to convert ") + fileName};
@@ -37,7 +39,7 @@ void RunFailures::folderUnreadable(const QString &folder, FolderLoss when)
     if (folderReported)
         return;
     folderReported = true;
-    failed(QStringLiteral("ERROR: the folder ") + folder
+    failed(QStringLiteral("ERROR: the folder ") + QDir::toNativeSeparators(folder)
            + (when == FolderLoss::BeforeRun
                   ? QStringLiteral(" cannot be read - nothing in it was converted.\n")
                   : QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n")));
@@ -51,7 +53,7 @@ void RunFailures::fileLostWithFolder(const QString &fileName, const QString &cau
 
 void RunFailures::joinLostWithFolder(const QString &joinedPath, const QString &folder)
 {
-    log(QStringLiteral("Failed to concatenate ") + joinedPath
+    log(QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(joinedPath)
         + QStringLiteral(" - its folder went away while it was joined (card pulled out or folder moved?)\n"));
     folderUnreadable(folder, FolderLoss::DuringRun);
 }

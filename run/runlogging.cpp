@@ -18,7 +18,7 @@ QString DirectoryRun::startRunLog(const QString &folder)
     const QString found = QFileInfo(toolPath).isRelative() ? QStandardPaths::findExecutable(toolPath) : toolPath;
     const QString shownToolPath = found.isEmpty() ? toolPath + QStringLiteral(" (not found on PATH)")
                                                   : QDir::toNativeSeparators(found);
-    const RunLogHeader header{QStringLiteral(VELMOR_VERSION), folder, shownToolPath,
+    const RunLogHeader header{QStringLiteral(VELMOR_VERSION), QDir::toNativeSeparators(folder), shownToolPath,
                               rememberedToolVersion(found.isEmpty() ? toolPath : found), fullyAutomatic};
     const UserFolder data = userFolder(QStandardPaths::AppLocalDataLocation);
     const QString logFolder = runLogFolder(data);
@@ -44,5 +44,5 @@ void DirectoryRun::finishRunLog(const QString &verdict)
     runLog->finish(verdict);
     const QString note = runLogCutNote();
     if (!note.isEmpty())
-        log(note);
+        updateLog(note);
 }

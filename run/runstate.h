@@ -2,6 +2,7 @@
 
 #include "run/runfailures.h"
 #include "convert/conversionoutput.h"
+#include "convert/outputdating.h"
 #include "convert/sourcecensusscan.h"
 #include "jobs/job.h"
 #include "join/segmentstamp.h"
@@ -19,9 +20,10 @@
 // so nothing of an earlier run is left to be reset by hand.
 struct RunState
 {
-    // log receives the lines of the run's failures.
+    // log receives the lines of the run's failures and of its notes on dates.
     explicit RunState(std::function<void(const QString &)> log)
-        : failures(std::move(log))
+        : dating(log)
+        , failures(std::move(log))
     {
     }
 
@@ -47,6 +49,8 @@ struct RunState
     bool toolMissingReported = false;
     // Said once a run: the system cannot tell of writers, so segments are watched instead.
     bool writersUnanswerableNoted = false;
+    // What each output is dated, and the notes on it.
+    OutputDating dating;
     // Counted and logged, the folder's loss once among them.
     RunFailures failures;
 };

@@ -35,7 +35,7 @@ bool DirectoryRun::segmentsStillAsJoined()
     }
     if (unanswered && !runState.writersUnanswerableNoted) {
         runState.writersUnanswerableNoted = true;
-        log(QStringLiteral("NOTE: the system cannot say whether segments are still being written (they are not "
+        updateLog(QStringLiteral("NOTE: the system cannot say whether segments are still being written (they are not "
                                  "yours, or their file system cannot tell), so VELMOR watches them for a second "
                                  "instead; a program that holds one open without writing to it is not seen\n"));
     }
@@ -76,7 +76,7 @@ bool DirectoryRun::removeSegmentsAsJoined()
         const SegmentRemoval removal = removeSegmentAsJoined(directoryPath(), joined);
         switch (removal.outcome) {
         case CheckedRemoval::Outcome::Removed:
-            log(QStringLiteral("Removing ") + joined.name + QLatin1Char('\n'));
+            updateLog(QStringLiteral("Removing ") + joined.name + QLatin1Char('\n'));
             removedAny = true;
             break;
         case CheckedRemoval::Outcome::Failed:

@@ -1,6 +1,7 @@
 #include "run/directoryrun.h"
 
 #include "convert/unverifiedoutput.h"
+#include "folder/filetimes.h"
 #include "folder/runfolder.h"
 
 #include <QFileInfo>
@@ -13,7 +14,8 @@ bool DirectoryRun::sourceUnchanged(const Job &job, const QString &sourcePath, co
     QString why;
     if (!source.exists()) {
         // The output may now be the recording's only copy: it is kept, under a name that says what it is.
-        const QString kept = keepUnverified(*heldFolder, partialPath);
+        const std::optional<FileTimes> dates = runState.dating.datesFor(job.inputFile);
+        const QString kept = keepUnverified(*heldFolder, partialPath, dates ? &*dates : nullptr);
         if (!kept.isEmpty()) {
             runState.failures.fileFailed(job.inputFile,
                                           QStringLiteral("its source is gone (card pulled out or folder moved?), so its "

@@ -7,6 +7,7 @@
 #include "convert/mp4verification.h"
 #include "convert/sourcecensusscan.h"
 #include "convert/sourceduration.h"
+#include "convert/streamtimespan.h"
 #include "convert/transportstreampackets.h"
 #include "folder/folderpaths.h"
 #include "jobs/conversiontool.h"
@@ -34,7 +35,7 @@ void DirectoryRun::startVideoConversion()
 
     for (const QString &name : qAsConst(runState.failedJoins)) {
         if (runState.videoFiles.removeAll(name) > 0)
-            log(QStringLiteral("Not converting ") + name + QStringLiteral(" - its concatenation failed\n"));
+            updateLog(QStringLiteral("Not converting ") + name + QStringLiteral(" - its concatenation failed\n"));
     }
     convertVideoFiles();
 }
@@ -48,17 +49,21 @@ void DirectoryRun::convertVideoFiles()
         return;
     }
 
-    log(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
+    updateLog(QStringLiteral("\n*** Converting ts files to mp4 ***\n"));
     const bool dropAudio = !runState.flightCamAudioFiles.isEmpty();
     queueConversions(runState.videoFiles, QStringLiteral(".mp4"), toolPath, runState.videoJobs,
                      [this, dropAudio](const QString &input, const QString &partial) {
+                         const QString name = QFileInfo(input).fileName();
+                         // Before the source is read below.
+                         runState.dating.sourceQueued(name, input, [&input] { return recordingSeconds(input); });
                          QString readFailure;
                          const bool onlyHevc = hasOnlyHevcVideo(input, &readFailure);
                          if (!readFailure.isEmpty()) {
                              runState.failures.fileFailed(QFileInfo(input).fileName(), readFailure);
                              return QStringList();
                          }
-                         return videoConversionArguments(input, partial, dropAudio, onlyHevc);
+                         return withCreationTime(videoConversionArguments(input, partial, dropAudio, onlyHevc),
+                                                 runState.dating.creationTimeFor(name));
                      });
     qDebug() << "Starting queue";
     emit videoConversionsQueued(runState.videoJobs);
@@ -75,7 +80,7 @@ void DirectoryRun::newVideoConversion(int count)
     const QString name = runState.videoJobs.at(count).inputFile;
     runState.sourceCensus = std::make_unique<SourceCensusScan>(directoryPath() + name, stopGuard);
     emit conversionStarted(count);
-    log(QStringLiteral("Converting ") + name + QStringLiteral(" to mp4\n"));
+    updateLog(QStringLiteral("Converting ") + name + QStringLiteral(" to mp4\n"));
 }
 
 void DirectoryRun::completedVideoConversion(int count)
@@ -167,14 +172,14 @@ bool DirectoryRun::verifyConversion(const QString &fileName, const QString &sour
         return false;
     }
     if (copy.corruptDropped) {
-        log(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, copy.mp4.samples("vide"),
+        updateLog(corruptDroppedNote(fileName, copy.givenUpBecause, copy.pictures, copy.mp4.samples("vide"),
                                      copy.sound, copy.mp4.samples("soun")));
         return true;
     }
     if (verdict == ConversionVerdict::Short) {
         const QString note = shortNoteLine(fileName, sourceSeconds, outputSeconds);
         if (!note.isEmpty())
-            log(note);
+            updateLog(note);
     }
     return true;
 }

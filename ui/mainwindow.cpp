@@ -8,11 +8,13 @@
 #include "run/directoryrun.h"
 #include "runlog/logappender.h"
 #include "ui/runlogmenu.h"
+#include "ui/screenfit.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -25,6 +27,7 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    new ScreenFit(this);
     logAppender = new LogAppender(ui->logBrowser);
     directoryRun = std::make_unique<DirectoryRun>(static_cast<RunQuestions &>(*this));
     new RunLogMenu(ui->logBrowser, [this] { return directoryRun->runLogPath(); });
@@ -149,7 +152,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::updateLog(QString logMessage)
 {
-    directoryRun->log(logMessage);
+    directoryRun->updateLog(logMessage);
 }
 
 void MainWindow::logLine(const QString &text)
@@ -165,7 +168,8 @@ bool MainWindow::mayOverwrite(const QString &path)
 {
     return QMessageBox::question(
                this, tr("Overwrite Permission"),
-               tr("There already exists a file called %1 in the current directory. Overwrite?").arg(path),
+               tr("There already exists a file called %1 in the current directory. Overwrite?")
+                   .arg(QDir::toNativeSeparators(path)),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
@@ -180,6 +184,6 @@ bool MainWindow::mayRemoveSegments(const QString &question, bool)
 void MainWindow::toolMissing(const QString &program)
 {
     QMessageBox::critical(this, tr("Cannot Run ffmpeg"),
-                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(program, conversionToolHint()),
+                          tr("VELMOR could not start:\n\n    %1\n\n%2").arg(QDir::toNativeSeparators(program), conversionToolHint()),
                           QMessageBox::Ok);
 }

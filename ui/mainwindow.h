@@ -30,7 +30,7 @@ public:
 
     // Chooses the folder to convert, as Browse does; starts nothing.
     void selectFolder(const QString &folder);
-    DirectoryRun &run() const { return *directoryRun; }
+    DirectoryRun &run() { return *directoryRun; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

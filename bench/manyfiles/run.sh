@@ -40,7 +40,8 @@ rm "$scratch/recording.ts"
 shell_loop() {
     for ts in "$work"/*.ts; do
         mp4=${ts%.ts}.mp4
-        ffmpeg -i "$ts" -map 0 -c copy -f mp4 "$mp4.partial" < /dev/null > /dev/null 2>&1
+        ffmpeg -i "$ts" -map 0 -c copy -metadata creation_time=2026-05-04T10:00:00Z -f mp4 "$mp4.partial" \
+            < /dev/null > /dev/null 2>&1
         mv "$mp4.partial" "$mp4"
     done
 }

@@ -5,16 +5,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <QtEndian>
 
-// Checks the icon group and the version record that the Windows shell shows.
+// Checks the icon group and the version record that the Windows shell shows, and
+// the manifest that Windows reads before the program starts.
 // On Windows they are read from the built velmor.exe; on any other build host
 // app/velmor.rc is compiled with MinGW's resource compiler into a .res file,
 // which is read back.
 
 namespace {
 
-enum : quint32 { RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16 };
+enum : quint32 { RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16, RT_MANIFEST = 24 };
 
 struct IconDirEntry
 {
@@ -236,6 +238,8 @@ private slots:
     void iconGroupHoldsSixSizes();
     void iconImage_data();
     void iconImage();
+    void manifestSetting_data();
+    void manifestSetting();
 
 private:
 #ifdef Q_OS_WIN
@@ -248,6 +252,7 @@ private:
     QVector<ExecutableResource> m_entries;
     VersionNode m_version;
     QVector<IconDirEntry> m_icons;
+    QVector<const ExecutableResource *> m_manifests;
 };
 
 void TestWindowsResources::initTestCase()
@@ -268,6 +273,8 @@ void TestWindowsResources::initTestCase()
             versions.append(&entry);
         else if (entry.typeId == RT_GROUP_ICON)
             groups.append(&entry);
+        else if (entry.typeId == RT_MANIFEST)
+            m_manifests.append(&entry);
     }
 
     QCOMPARE(versions.size(), 1);
@@ -287,7 +294,7 @@ void TestWindowsResources::loadFromExecutable()
 {
     const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/" VELMOR_EXE_FROM_TEST);
     bool ok = false;
-    m_entries = executableResources(executable, {RT_ICON, RT_GROUP_ICON, RT_VERSION}, &ok);
+    m_entries = executableResources(executable, {RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST}, &ok);
     QVERIFY2(ok, qPrintable(executable));
 }
 #else
@@ -426,6 +433,53 @@ void TestWindowsResources::iconImage()
     QCOMPARE(format.width, side);
     QCOMPARE(format.height, side);
     QCOMPARE(format.bitsPerPixel, 32);
+}
+
+void TestWindowsResources::manifestSetting_data()
+{
+    QTest::addColumn<QString>("settingsNamespace");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected");
+
+    const QString since1607 = QStringLiteral("http://schemas.microsoft.com/SMI/2016/WindowsSettings");
+    // What Qt 5.15 asks for itself at start when the program says nothing.
+    QTest::newRow("per-monitor DPI awareness") << since1607 << "dpiAwareness" << "PerMonitor";
+    QTest::newRow("the same for Windows before 10 (1607)")
+        << "http://schemas.microsoft.com/SMI/2005/WindowsSettings" << "dpiAware" << "true/pm";
+    QTest::newRow("long paths") << since1607 << "longPathAware" << "true";
+}
+
+void TestWindowsResources::manifestSetting()
+{
+    QFETCH(QString, settingsNamespace);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+
+    // A program's manifest is the one with id 1; a second one would be ignored.
+    QCOMPARE(m_manifests.size(), 1);
+    QCOMPARE(m_manifests.first()->nameId, 1u);
+
+    // Windows reads a setting only at assembly/application/windowsSettings, each in its namespace.
+    const QStringList path{QStringLiteral("urn:schemas-microsoft-com:asm.v1|assembly"),
+                           QStringLiteral("urn:schemas-microsoft-com:asm.v3|application"),
+                           QStringLiteral("urn:schemas-microsoft-com:asm.v3|windowsSettings"),
+                           settingsNamespace + QLatin1Char('|') + setting};
+    QXmlStreamReader reader(m_manifests.first()->data);
+    QStringList at;
+    QStringList values;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            at << reader.namespaceUri().toString() + QLatin1Char('|') + reader.name().toString();
+            if (at == path)
+                values << reader.readElementText().trimmed();
+        }
+        // readElementText() leaves the reader on the element's end.
+        if (reader.tokenType() == QXmlStreamReader::EndElement)
+            at.removeLast();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(values, QStringList{expected});
 }
 
 QTEST_GUILESS_MAIN(TestWindowsResources)

@@ -1,9 +1,82 @@
 #include "convert/conversionarguments.h"
+#include "convert/recordingtime.h"
 #include "support/mediafixtures.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+namespace {
+
+// Where an MP4 keeps a creation and a modification time: in its movie header (mvhd)
+// and in each track's header (tkhd) and media header (mdhd), right after the box's
+// version and flags, 4 bytes each in version 0, 8 in version 1.
+struct HeaderTimes
+{
+    QByteArray box;
+    int at = 0;    // of the creation time; the modification time follows
+    int bytes = 0; // of each
+};
+
+// Calls visit(type, bodyOffset, bodySize) for every box in data[from, from + size).
+template<typename Visit>
+void forEachBox(const QByteArray &data, int from, int size, Visit &&visit)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    for (int at = from; at + 8 <= from + size;) {
+        qint64 boxSize = qFromBigEndian<quint32>(bytes + at);
+        int header = 8;
+        if (boxSize == 1) {
+            boxSize = qint64(qFromBigEndian<quint64>(bytes + at + 8));
+            header = 16;
+        } else if (boxSize == 0) {
+            boxSize = from + size - at;
+        }
+        if (boxSize < header || at + boxSize > from + size)
+            return;
+        visit(data.mid(at + 4, 4), at + header, int(boxSize) - header);
+        at += int(boxSize);
+    }
+}
+
+QList<HeaderTimes> headerTimesOf(const QByteArray &file)
+{
+    QList<HeaderTimes> found;
+    const auto times = [&file, &found](const QByteArray &type, int body) {
+        found << HeaderTimes{type, body + 4, file.at(body) == 1 ? 8 : 4};
+    };
+    forEachBox(file, 0, file.size(), [&](const QByteArray &type, int body, int size) {
+        if (type != "moov")
+            return;
+        forEachBox(file, body, size, [&](const QByteArray &movieType, int movieBody, int movieSize) {
+            if (movieType == "mvhd")
+                times(movieType, movieBody);
+            if (movieType != "trak")
+                return;
+            forEachBox(file, movieBody, movieSize, [&](const QByteArray &trackType, int trackBody, int trackSize) {
+                if (trackType == "tkhd")
+                    times(trackType, trackBody);
+                if (trackType != "mdia")
+                    return;
+                forEachBox(file, trackBody, trackSize, [&](const QByteArray &mediaType, int mediaBody, int) {
+                    if (mediaType == "mdhd")
+                        times(mediaType, mediaBody);
+                });
+            });
+        });
+    });
+    return found;
+}
+
+quint64 timeAt(const QByteArray &file, int at, int bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(file.constData()) + at;
+    return bytes == 8 ? qFromBigEndian<quint64>(data) : qFromBigEndian<quint32>(data);
+}
+
+} // namespace
 
 class TestConversionArguments : public QObject
 {
@@ -14,6 +87,8 @@ private slots:
     void videoConversionArguments();
     void withInputStreamLeftOut_data();
     void withInputStreamLeftOut();
+    void withCreationTime_data();
+    void withCreationTime();
     void audioConversionArguments_data();
     void audioConversionArguments();
     void partialPathFor_data();
@@ -21,6 +96,7 @@ private slots:
     void videoArgumentsMakeRealToolCopyStreams_data();
     void videoArgumentsMakeRealToolCopyStreams();
     void audioArgumentsMakeRealToolWriteSixteenKilohertzMonoWav();
+    void creationTimeDatesEveryHeaderAndNothingElse();
 };
 
 void TestConversionArguments::videoConversionArguments_data()
@@ -101,6 +177,43 @@ void TestConversionArguments::withInputStreamLeftOut()
     for (const int index : leftOut)
         result = ::withInputStreamLeftOut(result, index);
     QCOMPARE(result, narrowed);
+}
+
+void TestConversionArguments::withCreationTime_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("creationTime");
+    QTest::addColumn<QStringList>("dated");
+
+    const QString time = QStringLiteral("2026-05-04T09:59:57Z");
+    const QString option = QStringLiteral("creation_time=") + time;
+    QTest::newRow("plain")
+        << ::videoConversionArguments("in.ts", "out.partial", false) << time
+        << QStringList{"-i", "in.ts", "-map", "0", "-c", "copy", "-metadata", option, "-f", "mp4", "out.partial"};
+    QTest::newRow("audio dropped, HEVC")
+        << ::videoConversionArguments("in.ts", "out.partial", true, true) << time
+        << QStringList{"-i", "in.ts", "-map", "0", "-c", "copy", "-an", "-tag:v", "hvc1", "-metadata", option, "-f",
+                       "mp4", "out.partial"};
+    // The conversion is run again from the dated arguments when a stream is refused
+    // or corrupt packets stop it.
+    QTest::newRow("narrowed and made to drop corrupt packets afterwards")
+        << ::withCorruptPacketsDropped(::withInputStreamLeftOut(
+               ::withCreationTime(::videoConversionArguments("in.ts", "out.partial", false), time), 2))
+        << QString()
+        << QStringList{"-fflags", "+discardcorrupt", "-i", "in.ts", "-map", "0", "-map", "-0:2", "-c", "copy",
+                       "-metadata", option, "-f", "mp4", "out.partial"};
+    QTest::newRow("no time, no option")
+        << ::videoConversionArguments("in.ts", "out.partial", true) << QString()
+        << QStringList{"-i", "in.ts", "-map", "0", "-c", "copy", "-an", "-f", "mp4", "out.partial"};
+}
+
+void TestConversionArguments::withCreationTime()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, creationTime);
+    QFETCH(QStringList, dated);
+
+    QCOMPARE(::withCreationTime(arguments, creationTime), dated);
 }
 
 void TestConversionArguments::audioConversionArguments_data()
@@ -190,6 +303,46 @@ void TestConversionArguments::audioArgumentsMakeRealToolWriteSixteenKilohertzMon
     QCOMPARE(info.sampleRate, 16000);
     QCOMPARE(info.channels, 1);
     QVERIFY2(qAbs(info.seconds - 1.5) < 0.01, qPrintable(QString::number(info.seconds)));
+}
+
+// The time goes into the movie's header and every track's, as players and libraries
+// read it, and the rest of the MP4, its samples above all, stays byte for byte as a
+// conversion without it makes it.
+void TestConversionArguments::creationTimeDatesEveryHeaderAndNothingElse()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath("cam0_12.ts");
+    QVERIFY(makeTransportStream(source, 2));
+    const QString plain = dir.filePath("plain.mp4");
+    const QString dated = dir.filePath("dated.mp4");
+    // 2026-05-04 09:59:57.750 UTC: the MP4 holds whole seconds.
+    const qint64 start = Q_INT64_C(1777888797750) * 1000000;
+    QVERIFY(runFfmpeg(::videoConversionArguments(source, plain, false)));
+    QVERIFY(runFfmpeg(::withCreationTime(::videoConversionArguments(source, dated, false), creationTimeText(start))));
+
+    const MediaInfo info = probeMedia(dated);
+    QCOMPARE(info.creationTime, QStringLiteral("2026-05-04T09:59:57.000000Z"));
+    QCOMPARE(info.streamCreationTimes, QStringList({"2026-05-04T09:59:57.000000Z", "2026-05-04T09:59:57.000000Z"}));
+    QCOMPARE(probeMedia(plain).streamCreationTimes, QStringList({QString(), QString()}));
+
+    QByteArray datedBytes = readFile(dated);
+    const QByteArray plainBytes = readFile(plain);
+    const QList<HeaderTimes> places = headerTimesOf(datedBytes);
+    QStringList boxes;
+    for (const HeaderTimes &place : places)
+        boxes << QString::fromLatin1(place.box);
+    QCOMPARE(boxes, QStringList({"mvhd", "tkhd", "mdhd", "tkhd", "mdhd"}));
+    // Seconds from 1904-01-01, the MP4's own clock.
+    const quint64 since1904 = quint64(1777888797) + Q_UINT64_C(2082844800);
+    for (const HeaderTimes &place : places) {
+        QCOMPARE(timeAt(datedBytes, place.at, place.bytes), since1904);
+        QCOMPARE(timeAt(datedBytes, place.at + place.bytes, place.bytes), since1904);
+        QCOMPARE(timeAt(plainBytes, place.at, place.bytes), quint64(0));
+        datedBytes.replace(place.at, 2 * place.bytes, QByteArray(2 * place.bytes, '\0'));
+    }
+    QCOMPARE(datedBytes.size(), plainBytes.size());
+    QVERIFY2(datedBytes == plainBytes, "the MP4s differ beyond their header times");
 }
 
 QTEST_GUILESS_MAIN(TestConversionArguments)

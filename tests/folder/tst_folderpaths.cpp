@@ -20,14 +20,21 @@ void TestFolderPaths::folderPrefix_data()
 {
     QTest::addColumn<QString>("fieldText");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("plain") << "D:/card" << "D:/card/";
-    QTest::newRow("trailing slash") << "D:/card/" << "D:/card/";
-    QTest::newRow("empty field is relative") << "" << "./";
+    // How the log shows the joined file cam0_3.ts in that folder, on Windows and elsewhere.
+    QTest::addColumn<QString>("shownOnWindows");
+    QTest::addColumn<QString>("shownElsewhere");
+
+    QTest::newRow("plain") << "E:/card" << "E:/card/" << "E:\\card\\cam0_3.ts" << "E:/card/cam0_3.ts";
+    QTest::newRow("trailing slash") << "E:/card/" << "E:/card/" << "E:\\card\\cam0_3.ts" << "E:/card/cam0_3.ts";
+    // No doubled separator at a root: "E://cam0_3.ts" was shown before.
+    QTest::newRow("drive root") << "E:/" << "E:/" << "E:\\cam0_3.ts" << "E:/cam0_3.ts";
+    QTest::newRow("root") << "/" << "/" << "\\cam0_3.ts" << "/cam0_3.ts";
+    QTest::newRow("mount point with trailing slash")
+        << "/media/card/" << "/media/card/" << "\\media\\card\\cam0_3.ts" << "/media/card/cam0_3.ts";
+    QTest::newRow("empty field is relative") << "" << "./" << ".\\cam0_3.ts" << "./cam0_3.ts";
 #ifdef Q_OS_WIN
-    QTest::newRow("drive root keeps its slash") << "D:/" << "D://";
-    QTest::newRow("native separators") << "D:\\card" << "D:/card/";
-#else
-    QTest::newRow("root keeps its slash") << "/" << "//";
+    QTest::newRow("native separators") << "E:\\card" << "E:/card/" << "E:\\card\\cam0_3.ts" << "";
+    QTest::newRow("native drive root") << "E:\\" << "E:/" << "E:\\cam0_3.ts" << "";
 #endif
 }
 
@@ -35,7 +42,12 @@ void TestFolderPaths::folderPrefix()
 {
     QFETCH(QString, fieldText);
     QFETCH(QString, prefix);
+    QFETCH(QString, shownOnWindows);
+    QFETCH(QString, shownElsewhere);
+
     QCOMPARE(::folderPrefix(fieldText), prefix);
+    const QString shown = QDir::separator() == QLatin1Char('\\') ? shownOnWindows : shownElsewhere;
+    QCOMPARE(QDir::toNativeSeparators(::folderPrefix(fieldText) + QStringLiteral("cam0_3.ts")), shown);
 }
 
 void TestFolderPaths::droppedUrl()

@@ -1,5 +1,6 @@
 #include "join/concatenate.h"
 #include "jobs/stopguard.h"
+#include "support/filedates.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -122,6 +123,7 @@ private slots:
     void joinsOrFails_data();
     void joinsOrFails();
     void joinsLargeSegmentsUnderAnyName();
+    void joinedFileDatedLikeItsLastSegment();
     void writeFailureGivesSystemReason();
     void stopsWhenInterrupted_data();
     void stopsWhenInterrupted();
@@ -227,8 +229,8 @@ void TestConcatenate::joinsOrFails()
     runToEnd(worker);
 
     for (QString &event : expectedEvents) {
-        event.replace(QStringLiteral("{out}"), outputPath)
-            .replace(QStringLiteral("{partial}"), partialPath);
+        event.replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath))
+            .replace(QStringLiteral("{partial}"), QDir::toNativeSeparators(partialPath));
     }
     QCOMPARE(events, expectedEvents);
 
@@ -254,6 +256,48 @@ void TestConcatenate::joinsOrFails()
     QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), after);
 }
 
+// Dated when the camera finished the run, before the joined file takes its name;
+// and the time its first segment's recording began goes along to its MP4.
+void TestConcatenate::joinedFileDatedLikeItsLastSegment()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folderPath = dir.path() + QLatin1Char('/');
+    const QString outputPath = folderPath + outputName;
+    const QString a = QStringLiteral("cam0_logger_1_0.ts");
+    const QString b = QStringLiteral("cam0_logger_1_1.ts");
+    const QDateTime firstEnd(QDate(2026, 5, 4), QTime(10, 0, 0, 500), Qt::UTC);
+    const QDateTime lastRead(QDate(2026, 5, 5), QTime(8, 0), Qt::UTC);
+    const QDateTime lastEnd(QDate(2026, 5, 4), QTime(10, 1, 0, 500), Qt::UTC);
+    QVERIFY(writeFile(folderPath + a, pseudoRandomBytes(188 * 10, a)));
+    QVERIFY(writeFile(folderPath + b, pseudoRandomBytes(188 * 20, b)));
+    QVERIFY(setFileDates(folderPath + a, firstEnd.addSecs(60), firstEnd));
+    QVERIFY(setFileDates(folderPath + b, lastRead, lastEnd));
+
+    Concatenate worker({a, b}, folderPath, outputPath);
+    qint64 start = -1;
+    QString refused = QStringLiteral("never said");
+    connect(&worker, &Concatenate::joinedFileDated, this,
+            [&](qint64 recordingStart, const QString &datesRefused) {
+                events << QStringLiteral("dated");
+                start = recordingStart;
+                refused = datesRefused;
+            },
+            Qt::QueuedConnection);
+    runToEnd(worker);
+
+    QCOMPARE(events, QStringList({adding(a), adding(b),
+                                  QString(completed).replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath)),
+                                  QStringLiteral("dated"), ended}));
+    const FileDates joined = fileDatesOf(outputPath);
+    QCOMPARE(joined.accessed, lastRead);
+    QCOMPARE(joined.modified, lastEnd);
+    // Made just now, the first segment has a birth after its end, if any; and bytes
+    // without time stamps have no playing time, so its end is all that is known.
+    QCOMPARE(start, firstEnd.toMSecsSinceEpoch() * 1000000);
+    QCOMPARE(refused, QString());
+}
+
 void TestConcatenate::joinsLargeSegmentsUnderAnyName()
 {
     QTemporaryDir dir;
@@ -277,7 +321,7 @@ void TestConcatenate::joinsLargeSegmentsUnderAnyName()
     runToEnd(worker);
 
     QCOMPARE(events, (QStringList{adding(files.at(0)), adding(files.at(1)), adding(files.at(2)),
-                                  QStringLiteral("Completed concatenation: ") + outputPath
+                                  QStringLiteral("Completed concatenation: ") + QDir::toNativeSeparators(outputPath)
                                       + QStringLiteral("\n"),
                                   ended}));
     QVERIFY(readFile(outputPath) == expected);
@@ -310,8 +354,8 @@ void TestConcatenate::writeFailureGivesSystemReason()
     }
 
     QCOMPARE(events, (QStringList{adding(files.at(0)), adding(files.at(1)),
-                                  QStringLiteral("Failed to concatenate ") + outputPath
-                                      + QStringLiteral(" - could not write ") + partialPath
+                                  QStringLiteral("Failed to concatenate ") + QDir::toNativeSeparators(outputPath)
+                                      + QStringLiteral(" - could not write ") + QDir::toNativeSeparators(partialPath)
                                       + QStringLiteral(": ") + systemReason(EFBIG) + QStringLiteral("\n"),
                                   failed}));
     QVERIFY(!QFileInfo::exists(partialPath));
@@ -363,7 +407,7 @@ void TestConcatenate::stopsWhenInterrupted()
     runToEnd(worker);
 
     for (QString &event : expectedEvents)
-        event.replace(QStringLiteral("{out}"), outputPath);
+        event.replace(QStringLiteral("{out}"), QDir::toNativeSeparators(outputPath));
     QCOMPARE(events, expectedEvents);
     QCOMPARE(readFile(outputPath), oldOutput);
     QVERIFY(!QFileInfo::exists(outputPath + QStringLiteral(".partial")));

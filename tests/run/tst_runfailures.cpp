@@ -1,5 +1,6 @@
 #include "run/runfailures.h"
 
+#include <QDir>
 #include <QtTest>
 
 class TestRunFailures : public QObject
@@ -68,16 +69,26 @@ void TestRunFailures::fileFailedLogsAndCounts()
     QCOMPARE(countWhenLogged, 4);
 }
 
+namespace {
+
+// The folder /media/card as the log shows it: in the platform's own form.
+QString shownCard()
+{
+    return QDir::separator() == QLatin1Char('\\') ? QStringLiteral("\\media\\card") : QStringLiteral("/media/card");
+}
+
+} // namespace
+
 void TestRunFailures::folderLossIsOneFailure_data()
 {
     QTest::addColumn<int>("when");
     QTest::addColumn<QString>("error");
 
     QTest::newRow("before the run") << int(RunFailures::FolderLoss::BeforeRun)
-                                    << "ERROR: the folder /media/card cannot be read - nothing in it was converted.\n";
+                                    << "ERROR: the folder " + shownCard() + " cannot be read - nothing in it was converted.\n";
     QTest::newRow("during the run")
         << int(RunFailures::FolderLoss::DuringRun)
-        << "ERROR: the folder /media/card cannot be read any more - what was left of the run in it was not done.\n";
+        << "ERROR: the folder " + shownCard() + " cannot be read any more - what was left of the run in it was not done.\n";
 }
 
 // However often the folder is found gone, and however many files went with it,
@@ -109,7 +120,7 @@ void TestRunFailures::fileLostWithFolderCountsForBoth()
 
     QCOMPARE(logged,
              (QStringList{"Failed to convert cam0_1.ts - its folder went away\n",
-                          "ERROR: the folder /media/card cannot be read any more - what was left of the run in it was not done.\n",
+                          "ERROR: the folder " + shownCard() + " cannot be read any more - what was left of the run in it was not done.\n",
                           "Failed to convert a.raw - its folder went away\n"}));
     QCOMPARE(failures.count(), 1);
 }

@@ -8,6 +8,9 @@
 #include "support/tracewatch.h"
 #include "ui/recordingrecipes.h"
 
+#include "folder/folderidentity.h"
+#include "folder/folderlock.h"
+#include "folder/folderpaths.h"
 #include "folder/nativepath.h"
 #include "join/writerprobe.h"
 #include "run/directoryrun.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -102,6 +106,7 @@ private slots:
     void wavMissingSamplesIsRejected();
     void overwriteIsAsked_data();
     void overwriteIsAsked();
+    void missingToolIsToldOncePerRun();
     void sourceChanged_data();
     void sourceChanged();
     void leftoverPartialThatCannotBeRemoved();
@@ -426,7 +431,7 @@ void TestRunStages::mp4Verdicts()
     QCOMPARE(runToVerdict(run), kept ? QStringLiteral("Successful!") : QStringLiteral("1 Failures!"));
 
     QCOMPARE(withoutRunLogNote(questions.log),
-             hyphenLine + QStringLiteral("Processing directory: ") + card
+             hyphenLine + QStringLiteral("Processing directory: ") + QDir::toNativeSeparators(card)
                  + QStringLiteral("\n\n*** Converting ts files to mp4 ***\nConverting cam0_12.ts to mp4\n")
                  + expectedLine
                  + (kept ? QStringLiteral("\nProcessing completed with no errors\n")
@@ -489,9 +494,38 @@ void TestRunStages::overwriteIsAsked()
     QCOMPARE(questions.asked,
              fullyAutomatic ? QStringList() : QStringList{QStringLiteral("overwrite ") + path("cam0_12.mp4")});
     QCOMPARE(questions.log.contains(QStringLiteral("Converting cam0_12.ts to mp4\nRemoving existing file: ")
-                                    + path("cam0_12.mp4") + QLatin1Char('\n')),
+                                    + QDir::toNativeSeparators(path("cam0_12.mp4")) + QLatin1Char('\n')),
              replaced);
     QCOMPARE(copiedIntoMp4(path("cam0_12.mp4")), replaced ? source : QByteArray("an older mp4"));
+}
+
+// Every job of both stages fails to start: the driver is told once a run, and
+// every file is counted.
+void TestRunStages::missingToolIsToldOncePerRun()
+{
+    for (const QString &name : {"cam0_1.ts", "cam0_2.ts"})
+        QVERIFY(writeFile(path(name), packets(1)));
+    QVERIFY(writeFile(path("audio.raw"), QByteArray(320, '\0')));
+
+    ScriptedQuestions questions;
+    DirectoryRun run(questions);
+    for (int pass = 0; pass < 2; ++pass) {
+        questions.asked.clear();
+        QSignalSpy finished(&run, &DirectoryRun::finished);
+        const int logBefore = questions.log.size();
+        withPath({toolsDir}, [&] {
+            run.start(card, false);
+            QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        });
+        QCOMPARE(finished.first().at(0).toString(), QStringLiteral("3 Failures!"));
+        QCOMPARE(questions.asked, QStringList{QStringLiteral("tool missing ffmpeg")});
+        const QString log = questions.log.mid(logBefore);
+        QCOMPARE(log.count(QStringLiteral("\nERROR: could not run ffmpeg - it is not installed or not where VELMOR "
+                                          "expects it. Conversions cannot proceed.\n")),
+                 1);
+        for (const QString &name : {"cam0_1.ts", "cam0_2.ts", "audio.raw"})
+            QCOMPARE(log.count(QStringLiteral("Failed to convert ") + name + QLatin1Char('\n')), 1);
+    }
 }
 
 void TestRunStages::sourceChanged_data()
@@ -552,7 +586,7 @@ void TestRunStages::leftoverPartialThatCannotBeRemoved()
 
     QVERIFY2(questions.log.contains(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
                                                    "Failed to convert cam0_1.ts - the leftover ")
-                                    + leftover + QStringLiteral(" cannot be removed: ")),
+                                    + QDir::toNativeSeparators(leftover) + QStringLiteral(" cannot be removed: ")),
              qPrintable(questions.log));
     QVERIFY(!questions.log.contains(QStringLiteral("Converting cam0_1.ts")));
     QVERIFY(questions.log.contains(QStringLiteral("Converting cam0_2.ts to mp4\n")));
@@ -613,7 +647,7 @@ void TestRunStages::folderGoneDuringConversion()
                                 "Failed to convert cam0_1.ts - its folder went away while it was converted (card "
                                 "pulled out or folder moved?), so its output was discarded\n"
                                 "ERROR: the folder ")
-                 + card
+                 + QDir::toNativeSeparators(card)
                  + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
                                   "\nProcessing completed with errors\n")),
              qPrintable(questions.log));
@@ -656,8 +690,9 @@ void TestRunStages::lockHeldElsewhere()
         QCOMPARE(secondFinished.size(), 1);
         QCOMPARE(secondFinished.first().at(0).toString(), QStringLiteral("1 Failures!"));
         QCOMPARE(withoutRunLogNote(secondQuestions.log),
-                 hyphenLine + QStringLiteral("Processing directory: ") + second
-                     + QStringLiteral("\nERROR: another VELMOR window is converting ") + second
+                 hyphenLine + QStringLiteral("Processing directory: ") + QDir::toNativeSeparators(second)
+                     + QStringLiteral("\nERROR: another VELMOR window is converting ")
+                     + QDir::toNativeSeparators(second)
                      + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its "
                                       "verdict.\n\nProcessing completed with errors\n"));
         QVERIFY(first.isRunning());
@@ -737,6 +772,10 @@ void TestRunStages::stopAtEveryMoment()
         QVERIFY2(!questions.log.mid(loggedAtStop).contains(QStringLiteral("Removing")),
                  qPrintable(questions.log.mid(loggedAtStop)));
         QCOMPARE(partialsIn(card), QStringList());
+        {
+            const FolderLock claim = FolderLock::take(identityOfFolder(card));
+            QVERIFY2(claim.lock, "the stopped run still holds its folder");
+        }
         // What the application does at a stop: it quits, and the run goes with it.
         run.reset();
     }

@@ -5,6 +5,8 @@
 // With FAULTSHIM_NO_LEASES set, leases are refused, as a file system without them does.
 // With FAULTSHIM_FLUSH_FILE set to a bare name, flushes of a file or folder of that
 // name fail with EIO, as they do when the card's writes did not reach it.
+// With FAULTSHIM_NO_TIMES set, setting a file's times fails with EPERM, as on a
+// file system that keeps no dates of its own.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -140,6 +143,26 @@ int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
     return flushed(real, fd);
+}
+
+int futimens(int fd, const struct timespec times[2])
+{
+    static const auto real = next<int (*)(int, const struct timespec *)>("futimens");
+    if (std::getenv("FAULTSHIM_NO_TIMES")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fd, times);
+}
+
+int utimensat(int folder, const char *path, const struct timespec times[2], int flags)
+{
+    static const auto real = next<int (*)(int, const char *, const struct timespec *, int)>("utimensat");
+    if (std::getenv("FAULTSHIM_NO_TIMES")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(folder, path, times, flags);
 }
 
 using ControlFile = int (*)(int, int, ...);

@@ -395,6 +395,8 @@ MediaInfo probeMedia(const QString &path)
     info.seconds = secondsOf(format, QStringLiteral("duration"));
     info.startSeconds = secondsOf(format, QStringLiteral("start_time"));
     info.formatName = format.value(QStringLiteral("format_name")).toString();
+    const QString creationTag = QStringLiteral("creation_time");
+    info.creationTime = format.value(QStringLiteral("tags")).toObject().value(creationTag).toString();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
     for (const QJsonValue &value : streams) {
         const QJsonObject stream = value.toObject();
@@ -402,6 +404,7 @@ MediaInfo probeMedia(const QString &path)
         info.streamKinds << kind;
         info.codecNames << stream.value(QStringLiteral("codec_name")).toString();
         info.codecTags << stream.value(QStringLiteral("codec_tag_string")).toString();
+        info.streamCreationTimes << stream.value(QStringLiteral("tags")).toObject().value(creationTag).toString();
         if (kind == QLatin1String("audio") && info.sampleRate == 0) {
             info.sampleRate = stream.value(QStringLiteral("sample_rate")).toString().toInt();
             info.channels = stream.value(QStringLiteral("channels")).toInt();

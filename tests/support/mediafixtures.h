@@ -66,6 +66,10 @@ struct MediaInfo
     QStringList codecTags;    // e.g. "hvc1", in stream order
     int sampleRate = 0;       // of the first audio stream
     int channels = 0;         // of the first audio stream
+    // The creation_time tags, as ffprobe shows them ("2026-05-04T10:00:00.000000Z"),
+    // empty where there is none: of the file (an MP4's mvhd) and of each stream (its mdhd).
+    QString creationTime;
+    QStringList streamCreationTimes;
 };
 
 // What ffprobe says about a file; a default MediaInfo when it cannot be probed.

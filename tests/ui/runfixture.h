@@ -40,6 +40,12 @@ inline QString logOf(QWidget &window)
     return fullLogOf(window).remove(runLogNote);
 }
 
+// A path as the log shows it: in the platform's own form.
+inline QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 inline QString statusOf(QWidget &window)
 {
     return child<QLabel>(window, "transcodingStatusLabel")->text();

@@ -118,7 +118,7 @@ void TestBigCard::fullyAutomaticWholeCard()
     QStringList expected{
         QStringLiteral("Fully automatic mode enabled - existing files will be overwritten automatically"),
         QString(70, QLatin1Char('-')),
-        QStringLiteral("Processing directory: ") + card,
+        QStringLiteral("Processing directory: ") + shown(card),
         QString(),
         QStringLiteral("*** Concatenating split camera files ***"),
         QStringLiteral("Found %1 camera recording(s) to join").arg(runs.size())};
@@ -129,7 +129,7 @@ void TestBigCard::fullyAutomaticWholeCard()
             expected << QStringLiteral("  earliest segment present is %1; earlier ones were reaped on the unit").arg(run.firstSegment);
         for (int i = 0; i < run.segments; ++i)
             expected << QStringLiteral("Adding ") + segmentName(run, run.firstSegment + i) + QStringLiteral(" to output stream");
-        expected << QStringLiteral("Completed concatenation: ") + path(joinedName(run) + QStringLiteral(".ts"));
+        expected << QStringLiteral("Completed concatenation: ") + shown(path(joinedName(run) + QStringLiteral(".ts")));
         for (int i = 0; i < run.segments; ++i)
             expected << QStringLiteral("Removing ") + segmentName(run, run.firstSegment + i);
     }

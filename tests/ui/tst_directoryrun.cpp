@@ -213,7 +213,7 @@ void TestDirectoryRun::unsplitRecordingAndAudio()
 
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QCOMPARE(logOf(window), hyphenLine
-             + QStringLiteral("Processing directory: ") + card + QStringLiteral("\n"
+             + QStringLiteral("Processing directory: ") + shown(card) + QStringLiteral("\n"
                "\n*** Converting ts files to mp4 ***\n"
                "Converting cam0_12.ts to mp4\n"
                "\n*** Converting raw files to wav ***\n"
@@ -265,7 +265,7 @@ void TestDirectoryRun::vanishedFolderIsNoSuccess()
     const QString gone = card + QStringLiteral("/pulled out");
     RUN_FOLDER(window, gone);
 
-    QVERIFY2(logOf(window).contains(QStringLiteral("ERROR: the folder ") + gone
+    QVERIFY2(logOf(window).contains(QStringLiteral("ERROR: the folder ") + shown(gone)
                                     + QStringLiteral(" cannot be read - nothing in it was converted.\n")),
              qPrintable(logOf(window)));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
@@ -412,7 +412,8 @@ void TestDirectoryRun::flightCamAudioDropsVideoAudio()
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QCOMPARE(window.run().runState.videoJobs.size(), 2);
     for (const Job &job : qAsConst(window.run().runState.videoJobs)) {
-        QCOMPARE(job.arguments.size(), audioKept ? 9 : 10);
+        // With the recording's creation time, made just now.
+        QCOMPARE(job.arguments.size(), audioKept ? 11 : 12);
         QCOMPARE(job.arguments.at(6) == QLatin1String("-an"), !audioKept);
         const MediaInfo mp4 = probeMedia(card + QLatin1Char('/') + QFileInfo(job.inputFile).baseName() + ".mp4");
         QCOMPARE(mp4.streamKinds.contains(QStringLiteral("audio")), audioKept);
@@ -523,7 +524,7 @@ void TestDirectoryRun::overwrite()
     QCOMPARE(answerer.seen.size(), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(answerer.seen.first().title, QStringLiteral("Overwrite Permission"));
-        QCOMPARE(answerer.seen.first().text, QStringLiteral("There already exists a file called ") + mp4
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("There already exists a file called ") + shown(mp4)
                                                  + QStringLiteral(" in the current directory. Overwrite?"));
         QCOMPARE(answerer.seen.first().defaultButton, QMessageBox::No);
     }
@@ -531,7 +532,7 @@ void TestDirectoryRun::overwrite()
     const bool agreed = !asked || answer == QMessageBox::Yes;
     QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\n")), agreed && existing == QLatin1String("file"));
     // Said when it happens: as the new MP4 takes its name.
-    QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\nRemoving existing file: ") + mp4
+    QCOMPARE(log.contains(QStringLiteral("Converting cam0_12.ts to mp4\nRemoving existing file: ") + shown(mp4)
                           + QLatin1Char('\n')),
              converted);
     QCOMPARE(log.contains(QStringLiteral("Removing existing file: ")), converted);
@@ -542,7 +543,7 @@ void TestDirectoryRun::overwrite()
 #else
         const QString reason = QStringLiteral("Is a directory");
 #endif
-        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + mp4 + QStringLiteral(": ") + reason
+        QVERIFY2(log.contains(QStringLiteral("Could not remove existing file: ") + shown(mp4) + QStringLiteral(": ") + reason
                               + QStringLiteral(" - skipping\n")),
                  qPrintable(log));
         QVERIFY(QFileInfo(mp4).isDir());
@@ -604,7 +605,7 @@ void TestDirectoryRun::filesOpenElsewhere()
     player.waitForFinished();
 
     const QString log = logOf(window);
-    failure.replace(QLatin1String("<path>"), heldPath).replace(QLatin1String("<reason>"), reason);
+    failure.replace(QLatin1String("<path>"), shown(heldPath)).replace(QLatin1String("<reason>"), reason);
     if (!failure.isEmpty())
         QVERIFY2(log.contains(failure), qPrintable(log));
     QCOMPARE(statusOf(window), status);
@@ -784,7 +785,7 @@ void TestDirectoryRun::leftoverPartialThatCannotBeRemoved()
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     const QString log = logOf(window);
     QVERIFY2(log.contains(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
-                                         "Failed to convert cam0_1.ts - the leftover ") + leftover
+                                         "Failed to convert cam0_1.ts - the leftover ") + shown(leftover)
                           + QStringLiteral(" cannot be removed: ")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("Converting cam0_1.ts")));
     QVERIFY(log.contains(QStringLiteral("Converting cam0_2.ts to mp4\n")));
@@ -888,8 +889,8 @@ void TestDirectoryRun::twoWindowsOnOneFolder()
         QTRY_VERIFY(logOf(first).contains(QStringLiteral("Converting cam0_1.ts to mp4")));
 
         RUN_FOLDER(second, secondFolder);
-        QCOMPARE(logOf(second), hyphenLine + QStringLiteral("Processing directory: ") + secondFolder
-                 + QStringLiteral("\nERROR: another VELMOR window is converting ") + secondFolder
+        QCOMPARE(logOf(second), hyphenLine + QStringLiteral("Processing directory: ") + shown(secondFolder)
+                 + QStringLiteral("\nERROR: another VELMOR window is converting ") + shown(secondFolder)
                  + QStringLiteral(" - this run leaves it alone. Press Convert! again once that run has its verdict.\n"
                                   "\nProcessing completed with errors\n"));
         QCOMPARE(statusOf(second), QStringLiteral("1 Failures!"));
@@ -927,8 +928,9 @@ void TestDirectoryRun::lockThatCannotBeTakenIsNoted()
     else
         qputenv("XDG_CACHE_HOME", previous);
 
-    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no lock could be taken on ") + card + QStringLiteral(" in ") + cache
-                                    + QStringLiteral("/velmor (the folder cannot be made) - make sure no other VELMOR window converts it at the same time.\n")),
+    QVERIFY2(logOf(window).contains(QStringLiteral("NOTE: no lock could be taken on ") + shown(card) + QStringLiteral(" in ")
+                                    + shown(cache + QStringLiteral("/velmor"))
+                                    + QStringLiteral(" (the folder cannot be made) - make sure no other VELMOR window converts it at the same time.\n")),
              qPrintable(logOf(window)));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
     QVERIFY(QFile::exists(card + QStringLiteral("/cam0_1.mp4")));
@@ -1063,11 +1065,11 @@ void TestDirectoryRun::sharedTemporaryFolderIsNotTaken()
     }
 
     const QString log = fullLogOf(window);
-    QVERIFY2(log.contains(QStringLiteral("NOTE: this run's log cannot be kept in ") + ownFolder + QStringLiteral("/logs - ")
-                          + ownFolder + problem + QStringLiteral("; the run goes on without it\n")),
+    QVERIFY2(log.contains(QStringLiteral("NOTE: this run's log cannot be kept in ") + shown(ownFolder + QStringLiteral("/logs"))
+                          + QStringLiteral(" - ") + shown(ownFolder) + problem + QStringLiteral("; the run goes on without it\n")),
              qPrintable(log));
-    QVERIFY2(log.contains(QStringLiteral("NOTE: no lock could be taken on ") + card + QStringLiteral(" in ") + ownFolder
-                          + QStringLiteral("/locks (") + ownFolder + problem
+    QVERIFY2(log.contains(QStringLiteral("NOTE: no lock could be taken on ") + shown(card) + QStringLiteral(" in ")
+                          + shown(ownFolder + QStringLiteral("/locks")) + QStringLiteral(" (") + shown(ownFolder) + problem
                           + QStringLiteral(") - make sure no other VELMOR window converts it at the same time.\n")),
              qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
@@ -1200,7 +1202,7 @@ void TestDirectoryRun::folderGoneDuringConversion()
     QVERIFY2(log.endsWith(QStringLiteral("\n*** Converting ts files to mp4 ***\n"
                                          "Converting cam0_1.ts to mp4\n"
                                          "Failed to convert cam0_1.ts - its folder went away while it was converted (card pulled out or folder moved?), so its output was discarded\n"
-                                         "ERROR: the folder ") + card
+                                         "ERROR: the folder ") + shown(card)
                           + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n"
                                            "\nProcessing completed with errors\n")),
              qPrintable(log));

@@ -1,6 +1,7 @@
-// Nothing is deleted or named as done before the data it relies on is on the disk:
-// a whole run watched from outside with strace, and flushes that fail, made so by
-// the fault shim this test is started with (LD_PRELOAD).
+// Nothing is deleted or named as done before the data it relies on is on the disk,
+// nor before its recording's dates are on the disk with it: a whole run watched from
+// outside with strace, and flushes that fail, made so by the fault shim this test is
+// started with (LD_PRELOAD).
 #include "runfixture.h"
 #include "support/mediafixtures.h"
 #include "support/scratchcard.h"
@@ -24,11 +25,12 @@ const QStringList segments{"cam0_logger_12_0.ts", "cam0_logger_12_1.ts", "cam0_l
 // One traced call that made something durable, or that relied on it.
 struct TracedCall
 {
-    enum Kind { Flush, Rename, Remove };
+    enum Kind { Flush, Rename, Remove, Dated };
     Kind kind;
-    QString path;   // the file or folder flushed, renamed or removed
+    QString path;   // the file or folder flushed, renamed, removed or given its times
     QString target; // a rename's new path
     bool succeeded;
+    bool dataOnly = false; // a flush of the data alone (fdatasync), which may leave the times behind
 };
 
 // The paths strace names in the arguments of a call: descriptors shown with their
@@ -63,15 +65,17 @@ QList<TracedCall> tracedCalls(const QByteArray &trace, const QString &workingFol
     static const QRegularExpression result(QStringLiteral("\\)\\s+= (-?\\d+)"));
     QList<TracedCall> calls;
     QMap<QString, int> unfinished; // by process: the call waiting for its end
-    QMap<QString, QString> unfinishedFlushes;
+    QMap<QString, QPair<QString, bool>> unfinishedFlushes; // the path, and whether of the data alone
     for (const QByteArray &bytes : trace.split('\n')) {
         const QString text = QString::fromUtf8(bytes);
         const QRegularExpressionMatch end = resumed.match(text);
         if (end.hasMatch()) {
             const QString pid = end.captured(1);
             const bool ok = end.captured(3) == QLatin1String("0");
-            if (unfinishedFlushes.contains(pid))
-                calls << TracedCall{TracedCall::Flush, unfinishedFlushes.take(pid), QString(), ok};
+            if (unfinishedFlushes.contains(pid)) {
+                const QPair<QString, bool> flush = unfinishedFlushes.take(pid);
+                calls << TracedCall{TracedCall::Flush, flush.first, QString(), ok, flush.second};
+            }
             else if (unfinished.contains(pid))
                 calls[unfinished.take(pid)].succeeded = ok;
             continue;
@@ -90,10 +94,13 @@ QList<TracedCall> tracedCalls(const QByteArray &trace, const QString &workingFol
         if (paths.isEmpty())
             continue;
         if (name == QLatin1String("fsync") || name == QLatin1String("fdatasync")) {
+            const bool dataOnly = name == QLatin1String("fdatasync");
             if (interrupted)
-                unfinishedFlushes.insert(pid, paths.first());
+                unfinishedFlushes.insert(pid, {paths.first(), dataOnly});
             else
-                calls << TracedCall{TracedCall::Flush, paths.first(), QString(), ok};
+                calls << TracedCall{TracedCall::Flush, paths.first(), QString(), ok, dataOnly};
+        } else if (name == QLatin1String("utimensat")) {
+            calls << TracedCall{TracedCall::Dated, paths.first(), QString(), ok || interrupted};
         } else if (name.startsWith(QLatin1String("rename")) && paths.size() == 2) {
             if (interrupted)
                 unfinished.insert(pid, calls.size());
@@ -123,7 +130,7 @@ QStringList orderFaults(const QList<TracedCall> &calls, const QString &folder, Q
     const QString joined = folder + QStringLiteral("/cam0_12.ts");
     for (int i = 0; i < calls.size(); ++i) {
         const TracedCall &call = calls.at(i);
-        if (!call.succeeded || call.kind == TracedCall::Flush)
+        if (!call.succeeded || call.kind == TracedCall::Flush || call.kind == TracedCall::Dated)
             continue;
         if (call.kind == TracedCall::Remove && segments.contains(QFileInfo(call.path).fileName())) {
             // The joined file's data, then its name, then the folder holding the name.
@@ -143,8 +150,16 @@ QStringList orderFaults(const QList<TracedCall> &calls, const QString &folder, Q
         }
         if (call.kind == TracedCall::Rename && call.path == call.target + QStringLiteral(".partial")) {
             *placed << QFileInfo(call.target).fileName();
-            if (indexOf(calls, TracedCall::Flush, call.path, 0, i) < 0)
+            int flush = i - 1;
+            while (flush >= 0 && !(calls.at(flush).kind == TracedCall::Flush && calls.at(flush).path == call.path
+                                   && calls.at(flush).succeeded))
+                --flush;
+            if (flush < 0)
                 faults << QStringLiteral("%1 renamed into place before its data was flushed").arg(call.path);
+            else if (indexOf(calls, TracedCall::Dated, call.path, 0, flush) < 0)
+                faults << QStringLiteral("%1 renamed into place, but it was not dated before its flush").arg(call.path);
+            else if (calls.at(flush).dataOnly)
+                faults << QStringLiteral("%1 dated, but only its data was flushed").arg(call.path);
             // Before anything else is removed or renamed.
             int next = i + 1;
             while (next < calls.size() && (calls.at(next).kind == TracedCall::Flush || !calls.at(next).succeeded))
@@ -249,7 +264,7 @@ void TestDurability::flushesComeFirst()
     run.setWorkingDirectory(scratch->path());
     run.start(QStringLiteral("strace"),
               {"-f", "-y", "-qq", "-s", "4096", "-e", "signal=none", "-e",
-               "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "-o", tracePath,
+               "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,utimensat", "-o", tracePath,
                QCoreApplication::applicationDirPath() + QStringLiteral("/velmor_runhelper"), card});
     QVERIFY(run.waitForFinished(300000));
     const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());

@@ -236,14 +236,14 @@ void TestJoinedRun::wholeCard()
         return lines;
     };
     const auto completed = [&](const QString &joined) {
-        return QStringLiteral("Completed concatenation: ") + path(joined) + QLatin1Char('\n');
+        return QStringLiteral("Completed concatenation: ") + shown(path(joined)) + QLatin1Char('\n');
     };
     const QString hyphens(70, QLatin1Char('-'));
     const QString switchLine = fullyAutomatic
         ? QStringLiteral("Fully automatic mode enabled - existing files will be overwritten automatically\n")
         : QString();
     const auto expectedLog = [&](const QStringList &duplicateOrder) {
-        return switchLine + hyphens + QStringLiteral("\nProcessing directory: ") + card + QStringLiteral("\n"
+        return switchLine + hyphens + QStringLiteral("\nProcessing directory: ") + shown(card) + QStringLiteral("\n"
             "\n*** Concatenating split camera files ***\n"
             "Found 6 camera recording(s) to join\n"
             "\nProcessing camera 0, run 12 (3 segments)\n")
@@ -330,7 +330,7 @@ void TestJoinedRun::failedJoinIsNotConverted()
     QCOMPARE(answerer.seen.first().title, QStringLiteral("Overwrite Permission"));
     const QString log = logOf(window);
     QVERIFY2(log.contains(QStringLiteral("Adding cam0_logger_12_0.ts to output stream\n"
-                                         "Failed to concatenate ") + path("cam0_12.ts")
+                                         "Failed to concatenate ") + shown(path("cam0_12.ts"))
                           + QStringLiteral(" - missing segment cam0_logger_12_1.ts\n")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("Converting cam0_12.ts")));
     QVERIFY2(log.contains(QStringLiteral("Not converting cam0_12.ts - its concatenation failed\n")), qPrintable(log));
@@ -482,10 +482,10 @@ void TestJoinedRun::cardPulledDuringJoinCountsOnce()
     const QString log = logOf(window);
 
     QVERIFY(pulled);
-    QVERIFY2(log.contains(QStringLiteral("Failed to concatenate ") + card
-                          + QStringLiteral("/cam0_9.ts - its folder went away while it was joined (card pulled out or "
+    QVERIFY2(log.contains(QStringLiteral("Failed to concatenate ") + shown(path("cam0_9.ts"))
+                          + QStringLiteral(" - its folder went away while it was joined (card pulled out or "
                                            "folder moved?)\nERROR: the folder ")
-                          + card + QStringLiteral(" cannot be read any more")),
+                          + shown(card) + QStringLiteral(" cannot be read any more")),
              qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("missing segment")));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));
@@ -928,13 +928,13 @@ void TestJoinedRun::folderMovedWhileAsked()
 
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(answerer.seen.first().title, QStringLiteral("Remove Original Segments"));
-    const QString folderError = QStringLiteral("ERROR: the folder ") + card
+    const QString folderError = QStringLiteral("ERROR: the folder ") + shown(card)
         + QStringLiteral(" cannot be read any more - what was left of the run in it was not done.\n");
     const QString keeping = QStringLiteral("Keeping original segments\n");
     // A Yes looks at the folder before it deletes anything; a No leaves it to the next stage.
     const QString ending = answer == QMessageBox::Yes ? folderError + keeping : keeping + folderError;
     const QString log = logOf(window);
-    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + path("cam0_12.ts") + QStringLiteral("\n")
+    QVERIFY2(log.endsWith(QStringLiteral("Completed concatenation: ") + shown(path("cam0_12.ts")) + QStringLiteral("\n")
                           + ending + QStringLiteral("\nProcessing completed with errors\n")),
              qPrintable(log));
     QCOMPARE(statusOf(window), QStringLiteral("1 Failures!"));

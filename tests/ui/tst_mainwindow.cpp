@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void windowShape();
+    void windowResizesAndLogTakesTheRoom();
     void initialControls_data();
     void initialControls();
     void drops_data();
@@ -86,20 +88,42 @@ void TestMainWindow::windowShape()
     MainWindow window;
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(window.windowTitle(), QStringLiteral("VELMOR 2.1.0"));
+    // The normal size, which the screen may make smaller when shown.
     QCOMPARE(window.size(), QSize(420, 640));
-    QCOMPARE(window.minimumSize(), QSize(420, 640));
-    QCOMPARE(window.maximumSize(), QSize(420, 640));
     QVERIFY(window.acceptDrops());
 
     const auto logo = child<QLabel>(window, "label_2");
     QVERIFY(logo->text().contains(QLatin1String("<img src=\":/resources/Quornel Logo - Black.png\"/>")));
-    QCOMPARE(child<QPushButton>(window, "startButton")->geometry(), QRect(300, 180, 99, 27));
-    QCOMPARE(child<QTextBrowser>(window, "logBrowser")->geometry(), QRect(20, 230, 381, 331));
 
-    // The controls are placed by hand in a window of fixed size: whatever height the
-    // platform's style gives the bars, none may cover a control, the verdict least of all.
+    // Whatever height the platform's style gives the bars, none may cover a control,
+    // the verdict least of all.
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Where the form of fixed size had them, in rows that are as high as the fonts need.
+    QCOMPARE(logo->geometry(), QRect(20, 10, 381, 131));
+    const QRect field = child<QLineEdit>(window, "lineEdit")->geometry();
+    const QRect browse = child<QPushButton>(window, "fileOpenButton")->geometry();
+    const QRect convert = child<QPushButton>(window, "startButton")->geometry();
+    const QRect automatic = child<QCheckBox>(window, "fullyAutoCheckBox")->geometry();
+    const QRect logView = child<QTextBrowser>(window, "logBrowser")->geometry();
+    const QRect caption = child<QLabel>(window, "label")->geometry();
+    const QRect status = child<QLabel>(window, "transcodingStatusLabel")->geometry();
+    QCOMPARE(QRect(field.left(), field.top(), field.width(), 0), QRect(20, 150, 271, 0));
+    QCOMPARE(QRect(browse.left(), 0, browse.width(), 0), QRect(300, 0, 99, 0));
+    QCOMPARE(QRect(convert.left(), 0, convert.width(), 0), QRect(300, 0, 99, 0));
+    // Side by side: centred on the same line, to a pixel that odd heights leave over.
+    QVERIFY(qAbs(browse.center().y() - field.center().y()) <= 1);
+    QVERIFY(convert.top() > browse.bottom());
+    QCOMPARE(automatic.left(), 20);
+    QVERIFY(qAbs(automatic.center().y() - convert.center().y()) <= 1);
+    // Then the log, as wide as the logo, and the status line below it.
+    QCOMPARE(logView.left(), 20);
+    QCOMPARE(logView.width(), 381);
+    QVERIFY(logView.top() > convert.bottom() && logView.top() > automatic.bottom());
+    QVERIFY(caption.top() > logView.bottom());
+    QCOMPARE(caption.left(), 20);
+    QCOMPARE(status.top(), caption.top());
+    QVERIFY(status.left() > caption.right());
     const QWidget *const central = window.centralWidget();
     const QList<QWidget *> controls = central->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(!controls.isEmpty());
@@ -110,6 +134,42 @@ void TestMainWindow::windowShape()
                                 .arg(control->x()).arg(control->y()).arg(control->width()).arg(control->height())
                                 .arg(central->width()).arg(central->height())));
     }
+}
+
+// The window can be made larger and smaller, and maximized, and the log view
+// takes whatever room the other controls leave.
+void TestMainWindow::windowResizesAndLogTakesTheRoom()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(window.minimumSize().width() < window.maximumSize().width()
+                 && window.minimumSize().height() < window.maximumSize().height(),
+             "the window has a fixed size");
+    const auto view = child<QTextBrowser>(window, "logBrowser");
+    const auto status = child<QLabel>(window, "transcodingStatusLabel");
+
+    // At its smallest the log still shows a few lines.
+    window.resize(window.minimumSize());
+    QTRY_COMPARE(window.size(), window.minimumSize());
+    QVERIFY2(view->height() >= 3 * view->fontMetrics().lineSpacing(),
+             qPrintable(QStringLiteral("the smallest log is %1 pixels high").arg(view->height())));
+
+    // Once every other control has its height, the log takes all that is added.
+    const QSize normal(420, 520);
+    window.resize(normal);
+    QTRY_COMPARE(window.size(), normal);
+    const QSize normalLog = view->size();
+    const QSize growth(180, 60);
+    window.resize(normal + growth);
+    QTRY_COMPARE(view->size(), normalLog + growth);
+    QVERIFY(window.centralWidget()->rect().contains(status->geometry()));
+
+    window.showMaximized();
+    const QRect available = window.screen()->availableGeometry();
+    QTRY_COMPARE(window.frameGeometry(), available);
+    QTRY_COMPARE(view->size(), normalLog + window.size() - normal);
+    QVERIFY(window.centralWidget()->rect().contains(status->geometry()));
 }
 
 void TestMainWindow::initialControls_data()

@@ -169,7 +169,7 @@ void TestOddNames::everyStage()
     pressConvertAndWait(window);
 
     const auto overwriteQuestion = [&path](const QString &name) {
-        return QStringLiteral("Overwrite Permission: There already exists a file called ") + path(name)
+        return QStringLiteral("Overwrite Permission: There already exists a file called ") + shown(path(name))
             + QStringLiteral(" in the current directory. Overwrite?");
     };
     QStringList questions;
@@ -181,13 +181,13 @@ void TestOddNames::everyStage()
                        "and they are the only copy if this folder came straight off the SD card."),
         overwriteQuestion(mp4Name), overwriteQuestion(wavName)}));
 
-    QStringList expectedLog{QString(70, QLatin1Char('-')), QStringLiteral("Processing directory: ") + card,
+    QStringList expectedLog{QString(70, QLatin1Char('-')), QStringLiteral("Processing directory: ") + shown(card),
                             QString(), QStringLiteral("*** Concatenating split camera files ***"),
                             QStringLiteral("Found 1 camera recording(s) to join"),
                             QString(), QStringLiteral("Processing camera 0, run 3 (3 segments)")};
     for (const QString &segment : segmentNames)
         expectedLog << QStringLiteral("Adding ") + segment + QStringLiteral(" to output stream");
-    expectedLog << QStringLiteral("Completed concatenation: ") + path(QStringLiteral("cam0_3.ts"));
+    expectedLog << QStringLiteral("Completed concatenation: ") + shown(path(QStringLiteral("cam0_3.ts")));
     for (const QString &segment : segmentNames)
         expectedLog << QStringLiteral("Removing ") + segment;
     expectedLog << QString() << QStringLiteral("*** Converting ts files to mp4 ***");
@@ -197,11 +197,11 @@ void TestOddNames::everyStage()
     for (const QString &ts : qAsConst(converted)) {
         expectedLog << QStringLiteral("Converting ") + ts + QStringLiteral(" to mp4");
         if (ts == clipName)
-            expectedLog << QStringLiteral("Removing existing file: ") + path(mp4Name);
+            expectedLog << QStringLiteral("Removing existing file: ") + shown(path(mp4Name));
     }
     expectedLog << QString() << QStringLiteral("*** Converting raw files to wav ***")
                 << QStringLiteral("Converting ") + rawName + QStringLiteral(" to wav")
-                << QStringLiteral("Removing existing file: ") + path(wavName)
+                << QStringLiteral("Removing existing file: ") + shown(path(wavName))
                 << QString() << QStringLiteral("Processing completed with no errors") << QString();
     QCOMPARE(logOf(window).split(QLatin1Char('\n')), expectedLog);
     QCOMPARE(statusOf(window), QStringLiteral("Successful!"));
@@ -263,7 +263,7 @@ void TestOddNames::nameLengthLimit()
     QCOMPARE(child<QLineEdit>(window, "lineEdit")->text(), card);
     pressConvertAndWait(window);
 
-    QStringList expectedLog{QString(70, QLatin1Char('-')), QStringLiteral("Processing directory: ") + card, QString(),
+    QStringList expectedLog{QString(70, QLatin1Char('-')), QStringLiteral("Processing directory: ") + shown(card), QString(),
                             isVideo ? QStringLiteral("*** Converting ts files to mp4 ***")
                                     : QStringLiteral("*** Converting raw files to wav ***"),
                             QStringLiteral("Converting ") + sourceName + (isVideo ? QStringLiteral(" to mp4") : QStringLiteral(" to wav"))};

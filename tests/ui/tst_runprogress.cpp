@@ -418,7 +418,7 @@ void TestRunProgress::logFileHoldsWholeRunWithFailures()
         const QStringList fileLines = QString::fromUtf8(readTextFile(logPath)).split(QLatin1Char('\n'));
         QVERIFY(fileLines.size() > 6);
         QCOMPARE(fileLines.at(0), QStringLiteral("VELMOR version: 2.1.0"));
-        QCOMPARE(fileLines.at(1), QStringLiteral("Folder: ") + card);
+        QCOMPARE(fileLines.at(1), QStringLiteral("Folder: ") + shown(card));
         // The tool as the system spells its path, backslashes on Windows.
         QCOMPARE(fileLines.at(2), QStringLiteral("Tool: ") + QDir::toNativeSeparators(realFfmpeg));
         QCOMPARE(fileLines.at(4), QStringLiteral("Fully Automatic: off"));
@@ -461,7 +461,7 @@ void TestRunProgress::unwritableLogFolderIsNoted()
     const QStringList lines = log.split(QLatin1Char('\n'));
     QVERIFY(lines.size() > 3);
     QCOMPARE(lines.at(0), hyphenLine);
-    QCOMPARE(lines.at(1), QStringLiteral("Processing directory: ") + card);
+    QCOMPARE(lines.at(1), QStringLiteral("Processing directory: ") + shown(card));
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("NOTE: this run's log cannot be kept in ")
                                     + QDir::toNativeSeparators(dataHome)),
              qPrintable(lines.at(2)));

@@ -6,11 +6,12 @@ display_dpi="${display_dpi:-96}"
 # at N: a position laid out at 96 dpi, on this display
 at() { echo $(($1 * display_dpi / 96)); }
 
-# start_virtual_screen SCRATCH: an Xvfb on a display number it picks itself, so
-# that runs side by side do not meet; sets DISPLAY and xvfb_pid (the caller stops it).
+# start_virtual_screen SCRATCH [WIDTHxHEIGHT]: an Xvfb on a display number it picks
+# itself, so that runs side by side do not meet; sets DISPLAY and xvfb_pid (the
+# caller stops it). The screen has that many pixels, or 1024x768 at 96 dpi as many.
 start_virtual_screen() {
-    local number_file="$1/display" tries=40
-    Xvfb -displayfd 3 -screen 0 "$(at 1024)x$(at 768)x24" -dpi "$display_dpi" -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
+    local number_file="$1/display" tries=40 size="${2:-$(at 1024)x$(at 768)}"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi "$display_dpi" -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
     xvfb_pid=$!
     while [ ! -s "$number_file" ] && [ "$tries" -gt 0 ]; do
         sleep 0.25

@@ -8,7 +8,8 @@
 #      shortcut and the entry in the user's installed programs;
 #   3. VELMOR, started from that shortcut, converts a small card through its
 #      window with the installed ffmpeg.exe;
-#   4. the uninstaller, while VELMOR still runs, fails and removes nothing;
+#   4. setup, and the uninstaller, while VELMOR still runs, say that it runs
+#      (exit code 3; setup's box, with Cancel) and change nothing;
 #   5. once VELMOR is closed, the entry's quiet uninstall command removes every
 #      installed file, the shortcut and the entry, and keeps the run log and
 #      the user's own file.
@@ -164,15 +165,50 @@ done
 ok "the run log $(basename "$log") ends 'Verdict: Successful!', with the installed ffmpeg.exe; the card has cam0_12.mp4, cam1_7.mp4 and audio1.wav"
 cp "$log" "$work/run-log-before"
 
+# What setup and the uninstaller exit with when VELMOR runs (installer.nsi).
+velmor_running_exit=3
+installed_as_before() {
+    entry_exists || fail "the entry was removed while VELMOR was running ($1)"
+    [ "$(entry_value DisplayVersion)" = "$version" ] || fail "the entry was changed while VELMOR was running ($1)"
+    [ "$(files_in "$install_dir")" = "$expected" ] || fail "files were removed while VELMOR was running ($1)"
+    while IFS= read -r file; do
+        cmp -s "$package/$file" "$install_dir/$file" || fail "$file was changed while VELMOR was running ($1)"
+    done < <(files_in "$package")
+    [ -f "$shortcut" ] || fail "the shortcut was removed while VELMOR was running ($1)"
+}
+
+echo "--- setup while VELMOR runs says so and changes nothing"
+status=0
+wine "$setup" /S || status=$?
+[ "$status" -eq "$velmor_running_exit" ] \
+    || fail "silent setup exited with $status while VELMOR was running, not $velmor_running_exit (VELMOR is running)"
+installed_as_before "silent setup"
+ok "silent setup exits with $status (VELMOR is running) and every file, the shortcut and the entry are as they were"
+# Shown, it asks before its first page; Cancel (Escape) ends it.
+wine "$setup" > /dev/null 2>&1 &
+setup_pid=$!
+box="$(window_named "^VELMOR $version Setup\$" 60)"
+[ -n "$box" ] || fail "setup showed no window while VELMOR was running"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+# A box with a line of text and two buttons, not the welcome page (about 500x390).
+[ "$HEIGHT" -lt 250 ] || fail "setup showed a window of ${WIDTH}x${HEIGHT}, not its box saying VELMOR is running"
+# Without a window manager no window has the keyboard until it is given it.
+xdotool windowfocus --sync "$box"
+xdotool key Escape
+status=0
+wait "$setup_pid" || status=$?
+[ "$status" -eq "$velmor_running_exit" ] || fail "setup, cancelled at its box, exited with $status"
+installed_as_before "setup cancelled"
+ok "shown, setup asks first in a box of ${WIDTH}x${HEIGHT}; cancelled, it exits with $status and changes nothing"
+
 echo "--- uninstalling while VELMOR runs removes nothing"
 # Run in place (_?=), so that its exit status is the uninstaller's own.
 status=0
 wine "$windows_install_dir\\uninstall.exe" /S "_?=$windows_install_dir" || status=$?
-[ "$status" -ne 0 ] || fail "the uninstaller reported success while VELMOR was running"
-entry_exists || fail "the entry was removed while VELMOR was running"
-[ "$(files_in "$install_dir")" = "$expected" ] || fail "files were removed while VELMOR was running"
-[ -f "$shortcut" ] || fail "the shortcut was removed while VELMOR was running"
-ok "the uninstaller exits with $status and every file, the shortcut and the entry are still there"
+[ "$status" -eq "$velmor_running_exit" ] \
+    || fail "the uninstaller exited with $status while VELMOR was running, not $velmor_running_exit (VELMOR is running)"
+installed_as_before "uninstaller"
+ok "the uninstaller exits with $status (VELMOR is running) and every file, the shortcut and the entry are still there"
 
 # The window closes without asking once its run is over (taskkill without /f
 # asks it to, as its close button does); its program ends with it.

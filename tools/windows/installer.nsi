@@ -60,9 +60,44 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "VELMOR maintainers; the notices of 
 
 Var NotRemoved
 
+; Setup and the uninstaller exit with this when VELMOR is running and nothing was
+; changed: close it and run them again.
+!define EXIT_VELMOR_RUNNING 3
+
+; Waits, with Retry and Cancel, until no VELMOR runs from FOLDER. Windows lets no
+; one write to the file of a running program, so opening velmor.exe for writing
+; (and changing nothing) tells. Cancel, and silent mode, end with
+; EXIT_VELMOR_RUNNING before anything is removed.
+!macro WaitUntilVelmorCloses FOLDER
+    ${Do}
+        ${IfNot} ${FileExists} "${FOLDER}\velmor.exe"
+            ${Break}
+        ${EndIf}
+        ClearErrors
+        FileOpen $R9 "${FOLDER}\velmor.exe" a
+        ${IfNot} ${Errors}
+            FileClose $R9
+            ${Break}
+        ${EndIf}
+        DetailPrint "VELMOR is running from ${FOLDER}; nothing was changed."
+        MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "VELMOR is running. Close VELMOR first, then click Retry.$\r$\n$\r$\nNothing has been changed yet." /SD IDCANCEL IDRETRY +3
+        SetErrorLevel ${EXIT_VELMOR_RUNNING}
+        Quit
+    ${Loop}
+!macroend
+
+; Before the first page: the folder an earlier version was installed in.
+Function .onInit
+    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
+FunctionEnd
+
+Function un.onInit
+    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
+FunctionEnd
+
 ; An earlier installation is removed by its own uninstaller, which knows the
-; files that version installed; a file it cannot remove (VELMOR still running)
-; stops this setup before anything new is written.
+; files that version installed; a file it cannot remove stops this setup before
+; anything new is written.
 Function RemoveEarlierVersion
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 == ""
@@ -70,6 +105,8 @@ Function RemoveEarlierVersion
         Return
     ${EndIf}
     ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    ; It may have been started since setup began.
+    !insertmacro WaitUntilVelmorCloses "$0"
     DetailPrint "Removing VELMOR $1 from $0"
     ClearErrors
     ; _?= runs it in place and waits for it; it cannot delete itself there.
@@ -86,6 +123,8 @@ FunctionEnd
 
 Section "VELMOR" SectionVelmor
     SectionIn RO
+    ; Also where no earlier version is registered: its files cannot be replaced while it runs.
+    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
     Call RemoveEarlierVersion
     !include "${LISTS}/install.nsh"
     SetOutPath "$INSTDIR"
@@ -120,19 +159,9 @@ SectionEnd
 !macroend
 
 Section "Uninstall"
-    ; A running VELMOR holds its program file open: then nothing is removed,
-    ; rather than all but the files in use.
-    ${If} ${FileExists} "$INSTDIR\velmor.exe"
-        ClearErrors
-        FileOpen $0 "$INSTDIR\velmor.exe" a
-        ${If} ${Errors}
-            DetailPrint "VELMOR is running from $INSTDIR; nothing was removed."
-            MessageBox MB_ICONSTOP "VELMOR is running. Close it and uninstall it again." /SD IDOK
-            SetErrorLevel 2
-            Return
-        ${EndIf}
-        FileClose $0
-    ${EndIf}
+    ; Nothing is removed while VELMOR runs, rather than all but the files in use;
+    ; it may have been started since the uninstaller began.
+    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
     StrCpy $NotRemoved 0
     !include "${LISTS}/uninstall.nsh"
     ${If} $NotRemoved <> 0

@@ -5,6 +5,10 @@
 # folder, Open, tick Fully Automatic, Convert!).
 # With VELMOR_SHOT_DPI the display is scaled as Windows scales it (120 is 125 %,
 # 144 is 150 %, 192 is 200 %), and the picture is docs/velmor-windows-150.png and so on.
+# VELMOR_SHOT_SCREEN sets the screen's own pixels (1366x768; else 1024x768 at 96 dpi
+# as many), VELMOR_SHOT_WHOLE_SCREEN=1 takes the whole screen rather than the window,
+# VELMOR_SHOT_IMAGE the picture's path and VELMOR_DESKTOP_WINE_PREFIX another prefix
+# than the cache's wine-prefix-desktop, for runs beside another one.
 # Usage: [VELMOR_SHOT_DPI=144] tools/windows/screenshot.sh velmor-2.1.0-win64.zip
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -16,10 +20,11 @@ shot_name=velmor-windows
 [ "$dpi" -eq 96 ] || shot_name="velmor-windows-$((dpi * 100 / 96))"
 image="${VELMOR_SHOT_IMAGE:-$velmor_root/docs/$shot_name.png}"
 display_dpi="$dpi"
+prefix="${VELMOR_DESKTOP_WINE_PREFIX:-$windows_cache/wine-prefix-desktop}"
 work="$(mktemp -d -t velmor-windows-shot.XXXXXX)"
 cleanup() {
     [ -n "${velmor_pid:-}" ] && kill "$velmor_pid" 2> /dev/null || true
-    WINEPREFIX="$windows_cache/wine-prefix-desktop" wineserver -k 2> /dev/null || true
+    WINEPREFIX="$prefix" wineserver -k 2> /dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null || true
     rm -rf "$work"
 }
@@ -32,9 +37,9 @@ card="$work/card"
 
 # A prefix of its own: a Wine session started without a display (the offscreen
 # suite's) keeps "no driver" for later windowed programs.
-export WINEPREFIX="$windows_cache/wine-prefix-desktop" WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEDEBUG=-all
 wineserver -k 2> /dev/null || true
-start_virtual_screen "$work"
+start_virtual_screen "$work" ${VELMOR_SHOT_SCREEN:+"$VELMOR_SHOT_SCREEN"}
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1
 use_display_dpi
 use_readable_dialog_font
@@ -48,6 +53,10 @@ convert_card_in_window "$window" "$card"
 sleep "${VELMOR_SHOT_WAIT:-60}"
 
 mkdir -p "$(dirname "$image")"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" +repage "$image"
+if [ "${VELMOR_SHOT_WHOLE_SCREEN:-0}" = 1 ]; then
+    import -window root "$image"
+else
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" +repage "$image"
+fi
 echo "Wrote $image"
