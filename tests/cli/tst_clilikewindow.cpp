@@ -32,8 +32,18 @@ void TestCliLikeWindow::sameFilesAsTheWindow()
     // An earlier run's output, replaced by both.
     QVERIFY(writeFile(windowCard + "/audio1.wav", QByteArray("earlier")));
     const QStringList cardFiles = QDir(windowCard).entryList(QDir::Files, QDir::Name);
-    for (const QString &name : cardFiles)
+    // Both cards dated alike, as copied without their dates: the outputs carry the
+    // recordings' times, which would otherwise be those of the copies.
+    const QDateTime recorded(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC);
+    for (const QString &name : cardFiles) {
         QVERIFY(QFile::copy(windowCard + QLatin1Char('/') + name, forCli.card() + QLatin1Char('/') + name));
+        for (const QString &card : {windowCard, forCli.card()}) {
+            QFile file(card + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(recorded, QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(recorded, QFileDevice::FileAccessTime));
+        }
+    }
 
     MainWindow window;
     window.show();
