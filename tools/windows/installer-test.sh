@@ -165,6 +165,21 @@ done
 ok "the run log $(basename "$log") ends 'Verdict: Successful!', with the installed ffmpeg.exe; the card has cam0_12.mp4, cam1_7.mp4 and audio1.wav"
 cp "$log" "$work/run-log-before"
 
+echo "--- velmor-cli.exe in the install folder converts a card from a console"
+[ -f "$package/velmor-cli.exe" ] || fail "$zip_file holds no velmor-cli.exe"
+cli_card="$work/cli card"
+"$velmor_root/tools/make-small-card.sh" "$cli_card"
+status=0
+wine "$windows_install_dir\\velmor-cli.exe" --fully-automatic "$(winepath -w "$cli_card")" > "$work/cli.out" 2> "$work/cli.err" \
+    || status=$?
+[ "$status" -eq 0 ] || { cat "$work/cli.out" "$work/cli.err" >&2; fail "velmor-cli.exe exited with $status"; }
+[ "$(tr -d '\r' < "$work/cli.out" | tail -n 1)" = "Successful!" ] \
+    || { cat "$work/cli.out" >&2; fail "velmor-cli.exe did not end with its verdict"; }
+for output in cam0_12.mp4 cam1_7.mp4 audio1.wav; do
+    [ -s "$cli_card/$output" ] || fail "velmor-cli.exe left no $output"
+done
+ok "velmor-cli.exe exits with 0, its last line 'Successful!', and the card has cam0_12.mp4, cam1_7.mp4 and audio1.wav"
+
 # What setup and the uninstaller exit with when VELMOR runs (installer.nsi).
 velmor_running_exit=3
 installed_as_before() {
