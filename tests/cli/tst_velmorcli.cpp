@@ -9,27 +9,16 @@
 
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
+#ifdef Q_OS_UNIX
 #include <csignal>
 #endif
 
 namespace {
 
-// How a user stops the program: Ctrl+C or a termination on Linux, Ctrl+Break
-// on a Windows console (Ctrl+C reaches no process group but the console's own).
-enum class Stop { Interrupt, Terminate, Break };
-
-bool askToStop(const QProcess &process, Stop stop)
+// What the program wrote, in lines ending in "\n" as on Linux.
+QString textOf(const QByteArray &bytes)
 {
-#ifdef Q_OS_WIN
-    return stop == Stop::Break && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(process.processId()));
-#else
-    if (stop == Stop::Break)
-        return false;
-    return ::kill(pid_t(process.processId()), stop == Stop::Interrupt ? SIGINT : SIGTERM) == 0;
-#endif
+    return QString::fromUtf8(bytes).remove(QLatin1Char('\r'));
 }
 
 struct Outcome
@@ -40,8 +29,6 @@ struct Outcome
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(Stop)
 
 // The program itself, as a script runs it: no display, its log on standard
 // output, its verdict last and in its exit status.
@@ -58,8 +45,11 @@ private slots:
     void badUse();
     void failureEndsInOne();
     void folderHeldByAnotherRunIsLeftAlone();
+#ifdef Q_OS_UNIX
+    // On Windows, tools/windows/installer-test.sh presses Ctrl+C in a console.
     void stopSignalLeavesNothingHalfMade_data();
     void stopSignalLeavesNothingHalfMade();
+#endif
 
 private:
     QString path(const QString &name) const { return card + QLatin1Char('/') + name; }
@@ -104,11 +94,6 @@ void TestVelmorCli::start(QProcess &process, const QStringList &arguments) const
     environment.insert(QStringLiteral("PATH"), scratch->tools() + QDir::listSeparator()
                                                    + environment.value(QStringLiteral("PATH")));
     process.setProcessEnvironment(environment);
-#ifdef Q_OS_WIN
-    // A group of its own, which a console's Ctrl+Break can be sent to.
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= CREATE_NEW_PROCESS_GROUP; });
-#endif
     process.start(QStringLiteral(VELMOR_CLI), arguments);
     QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
 }
@@ -121,8 +106,8 @@ Outcome TestVelmorCli::run(const QStringList &arguments) const
     if (!process.waitForFinished(120000))
         return outcome;
     outcome.exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    outcome.out = textOf(process.readAllStandardOutput());
+    outcome.err = textOf(process.readAllStandardError());
     return outcome;
 }
 
@@ -150,7 +135,7 @@ void TestVelmorCli::cardIsConvertedAsTheWindowWould()
     QCOMPARE(outcome.exitStatus, 0);
     QVERIFY2(outcome.out.startsWith(QStringLiteral("----------------------------------------------------------------------\n"
                                                    "Processing directory: ")
-                                    + card + QLatin1Char('\n')),
+                                    + QDir::toNativeSeparators(card) + QLatin1Char('\n')),
              qPrintable(outcome.out));
     QVERIFY2(outcome.out.contains(QStringLiteral("Completed concatenation: ") + QDir::toNativeSeparators(path("cam0_12.ts"))),
              qPrintable(outcome.out));
@@ -215,29 +200,26 @@ void TestVelmorCli::folderHeldByAnotherRunIsLeftAlone()
     QVERIFY(writeFile(started + QStringLiteral(".go"), QByteArray()));
     QVERIFY(first.waitForFinished(60000));
     QCOMPARE(second.exitStatus, 1);
-    QVERIFY2(second.out.contains(QStringLiteral("ERROR: another VELMOR window is converting ") + card),
+    QVERIFY2(second.out.contains(QStringLiteral("ERROR: another VELMOR window is converting ")
+                                                + QDir::toNativeSeparators(card)),
              qPrintable(second.out));
     QVERIFY2(!second.out.contains(QStringLiteral("Converting cam1_7.ts")), qPrintable(second.out));
 }
 
+#ifdef Q_OS_UNIX
 void TestVelmorCli::stopSignalLeavesNothingHalfMade_data()
 {
-    QTest::addColumn<Stop>("stop");
+    QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("duringJoin");
 
-#ifdef Q_OS_WIN
-    QTest::newRow("Ctrl+Break during a join") << Stop::Break << true;
-    QTest::newRow("Ctrl+Break during a conversion") << Stop::Break << false;
-#else
-    QTest::newRow("Ctrl+C during a join") << Stop::Interrupt << true;
-    QTest::newRow("terminated during a join") << Stop::Terminate << true;
-    QTest::newRow("Ctrl+C during a conversion") << Stop::Interrupt << false;
-#endif
+    QTest::newRow("Ctrl+C during a join") << SIGINT << true;
+    QTest::newRow("terminated during a join") << SIGTERM << true;
+    QTest::newRow("Ctrl+C during a conversion") << SIGINT << false;
 }
 
 void TestVelmorCli::stopSignalLeavesNothingHalfMade()
 {
-    QFETCH(Stop, stop);
+    QFETCH(int, signal);
     QFETCH(bool, duringJoin);
 
     QStringList before;
@@ -264,16 +246,17 @@ void TestVelmorCli::stopSignalLeavesNothingHalfMade()
     QProcess process;
     start(process, {QStringLiteral("--fully-automatic"), card});
     QString out;
-    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(process.readAllStandardOutput())).contains(moment), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((out += textOf(process.readAllStandardOutput())).contains(moment), 60000);
     if (!duringJoin)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("cam0_12.mp4.partial")), 30000);
-    QVERIFY(askToStop(process, stop));
-    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    const bool finished = process.waitForFinished(30000);
+    const QString err = textOf(process.readAllStandardError());
+    QVERIFY2(finished, qPrintable(out + textOf(process.readAllStandardOutput()) + err));
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
-    QVERIFY2(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("velmor-cli: stopped")),
-             "no word of the stop");
+    QVERIFY2(err.contains(QStringLiteral("velmor-cli: stopped")), qPrintable(err));
     const QStringList after = QDir(card).entryList(QDir::Files, QDir::Name);
     if (duringJoin) {
         QCOMPARE(after, before);
@@ -283,6 +266,7 @@ void TestVelmorCli::stopSignalLeavesNothingHalfMade()
         QCOMPARE(readFile(path("cam0_12.ts")), joined);
     }
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestVelmorCli)
 #include "tst_velmorcli.moc"
