@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "app/timezone.h"
 #include "folder/folderpaths.h"
+#include "runlog/runlog.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>

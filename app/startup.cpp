@@ -1,11 +1,8 @@
 #include "app/startup.h"
 
-#include "folder/userfolder.h"
 #include "jobs/conversiontool.h"
-#include "runlog/runlog.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
@@ -52,13 +49,6 @@ void quitWhenLastWindowCloses(QApplication &application)
     // that is running now, and makes any later one return at once.
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
                      [] { QCoreApplication::exit(0); });
-}
-
-void removeOldRunLogs()
-{
-    const UserFolder data = userFolder(QStandardPaths::AppLocalDataLocation);
-    if (unusableUserFolder(data).isEmpty())
-        removeOldRunLogs(runLogFolder(data), QDateTime::currentDateTime());
 }
 
 void warnIfConversionToolMissing(QWidget *window)

@@ -20,9 +20,5 @@ void applyDarkStyleSheet(QApplication &application);
 // event loops are running at that moment.
 void quitWhenLastWindowCloses(QApplication &application);
 
-// Removes the run logs that the keeping rule no longer keeps, in a log folder of
-// the user's own; a fallback folder that is not the user's alone is left alone.
-void removeOldRunLogs();
-
 // Warns once, over the shown window, when the conversion tool cannot be found.
 void warnIfConversionToolMissing(QWidget *window);

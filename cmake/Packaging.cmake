@@ -1,9 +1,9 @@
 # Install rules and the CPack settings. Included at the end of the root
-# CMakeLists.txt, once the velmor target exists.
+# CMakeLists.txt, once the velmor and velmor-cli targets exist.
 
 include(GNUInstallDirs)
 
-install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velmor velmor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_PACKAGE_NAME velmor)
 set(CPACK_PACKAGE_VENDOR "VELMOR")

@@ -4,6 +4,7 @@
 #include "folder/folderpaths.h"
 #include "join/splitrun.h"
 #include "progress/progresspresenter.h"
+#include "run/directoryrun.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -43,6 +44,16 @@ RunProgress::RunProgress(ProgressPresenter &presenter, QObject *parent)
 }
 
 RunProgress::~RunProgress() = default;
+
+void RunProgress::follow(const DirectoryRun *run)
+{
+    connect(run, &DirectoryRun::runStarted, this, &RunProgress::runStarted);
+    connect(run, &DirectoryRun::joinStarted, this, &RunProgress::joinStarted);
+    connect(run, &DirectoryRun::videoConversionsQueued, this, &RunProgress::videoConversionsQueued);
+    connect(run, &DirectoryRun::audioConversionsQueued, this, &RunProgress::audioConversionsQueued);
+    connect(run, &DirectoryRun::conversionStarted, this, &RunProgress::conversionStarted);
+    connect(run, &DirectoryRun::runEnded, this, &RunProgress::runEnded);
+}
 
 void RunProgress::runStarted(const QString &folderPrefix, const QList<SplitRun> &runs)
 {

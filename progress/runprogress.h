@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+class DirectoryRun;
 class ProgressPresenter;
 struct SplitRun;
 
@@ -24,6 +25,9 @@ public:
     // presenter must outlive the progress.
     explicit RunProgress(ProgressPresenter &presenter, QObject *parent = nullptr);
     ~RunProgress() override;
+
+    // Follows each step of run from now on.
+    void follow(const DirectoryRun *run);
 
     // folderPrefix ends in "/"; runs are the split runs about to be joined.
     void runStarted(const QString &folderPrefix, const QList<SplitRun> &runs);

@@ -215,7 +215,7 @@ void DirectoryRun::completedRunConcatenation()
                 question = QCoreApplication::translate("MainWindow", "Camera %1 run %2 joined from %3 segments, but the sequence has %4.\n\nThe joined file does not match the recording, so playback will be mis-timed.\n\nDeleting the originals will not lose any more of the recording - but it does remove your chance to redo this differently.\n\nDelete the original segment files?")
                                .arg(camera, runState.currentRun.run, segmentCount, problemText);
             }
-            remove = questions.mayRemoveSegments(question) && segmentsStillAsJoined();
+            remove = questions.mayRemoveSegments(question, !problems.isEmpty()) && segmentsStillAsJoined();
         }
     }
 

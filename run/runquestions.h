@@ -15,8 +15,9 @@ public:
     virtual void logLine(const QString &text) = 0;
     // Whether the existing file at path may be replaced.
     virtual bool mayOverwrite(const QString &path) = 0;
-    // Whether a joined run's segments may be deleted; question says what is at stake.
-    virtual bool mayRemoveSegments(const QString &question) = 0;
+    // Whether a joined run's segments may be deleted; question says what is at
+    // stake, flawed whether the sequence had gaps, duplicates or cut-off segments.
+    virtual bool mayRemoveSegments(const QString &question, bool flawed) = 0;
     // The conversion tool could not be started; told at most once a run.
     virtual void toolMissing(const QString &program) = 0;
 };

@@ -95,6 +95,13 @@ void removeOldRunLogs(const QString &folder, const QDateTime &now)
         QFile::remove(dir.filePath(name));
 }
 
+void removeOldRunLogs()
+{
+    const UserFolder data = userFolder(QStandardPaths::AppLocalDataLocation);
+    if (unusableUserFolder(data).isEmpty())
+        removeOldRunLogs(runLogFolder(data), QDateTime::currentDateTime());
+}
+
 QString runLogHeaderText(const RunLogHeader &header)
 {
     return QStringLiteral("VELMOR version: ") + header.version + QLatin1Char('\n')

@@ -41,6 +41,10 @@ QStringList runLogsToRemove(const QList<RunLogFile> &logs, const QDateTime &now,
 // and nothing in a folder that is a link to another.
 void removeOldRunLogs(const QString &folder, const QDateTime &now);
 
+// The same in the log folder of the user's own; a fallback folder that is not
+// the user's alone is left alone.
+void removeOldRunLogs();
+
 struct RunLogHeader
 {
     QString version;

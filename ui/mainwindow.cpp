@@ -20,16 +20,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScopedValueRollback>
 #include <QUrl>
-
-namespace {
-
-// Long enough that a backlog's texts never nest a pass each, short enough that a
-// busy caller still lets the window repaint well within a fifth of a second.
-constexpr qint64 nestedLogPassIntervalMs = 50;
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -49,12 +40,7 @@ MainWindow::MainWindow(QWidget *parent)
     DirectoryRun *const run = directoryRun.get();
     connect(run, &DirectoryRun::processingStarted, this, &MainWindow::directoryProcessingStarted);
     connect(run, &DirectoryRun::finished, this, &MainWindow::directoryProcessingFinished);
-    connect(run, &DirectoryRun::runStarted, runProgress, &RunProgress::runStarted);
-    connect(run, &DirectoryRun::joinStarted, runProgress, &RunProgress::joinStarted);
-    connect(run, &DirectoryRun::videoConversionsQueued, runProgress, &RunProgress::videoConversionsQueued);
-    connect(run, &DirectoryRun::audioConversionsQueued, runProgress, &RunProgress::audioConversionsQueued);
-    connect(run, &DirectoryRun::conversionStarted, runProgress, &RunProgress::conversionStarted);
-    connect(run, &DirectoryRun::runEnded, runProgress, &RunProgress::runEnded);
+    runProgress->follow(run);
 }
 
 MainWindow::~MainWindow()
@@ -175,18 +161,7 @@ void MainWindow::logLine(const QString &text)
     // Shown with the appender's next batch, together with whatever else arrives
     // until then: one layout and one scroll for a backlog or a busy loop.
     logAppender->append(text);
-    // Every outermost text gets an event pass, so that a close asked for while a
-    // loop logs a line per step acts before the loop's next step. A text logged
-    // while an outer call handles events (a join worker's backlog) leaves them to
-    // that call's pass; handling events again from here would nest one level
-    // deeper for every waiting text, until the stack runs out. Only a caller
-    // that has kept the thread busy for a while gets a pass of its own.
-    const bool outermost = !handlingLogEvents;
-    if (!outermost && !lastLogPass.hasExpired(nestedLogPassIntervalMs))
-        return;
-    const QScopedValueRollback<bool> handling(handlingLogEvents, true);
-    lastLogPass.start();
-    QCoreApplication::processEvents();
+    logEventPass.afterText();
 }
 
 bool MainWindow::mayOverwrite(const QString &path)
@@ -199,7 +174,7 @@ bool MainWindow::mayOverwrite(const QString &path)
         == QMessageBox::Yes;
 }
 
-bool MainWindow::mayRemoveSegments(const QString &question)
+bool MainWindow::mayRemoveSegments(const QString &question, bool)
 {
     return QMessageBox::question(this, tr("Remove Original Segments"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "run/runquestions.h"
+#include "runlog/logeventpass.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -49,7 +49,7 @@ private slots:
 private:
     void logLine(const QString &text) override;
     bool mayOverwrite(const QString &path) override;
-    bool mayRemoveSegments(const QString &question) override;
+    bool mayRemoveSegments(const QString &question, bool flawed) override;
     void toolMissing(const QString &program) override;
 
     Ui::MainWindow *ui;
@@ -58,8 +58,6 @@ private:
     RunProgress *runProgress = nullptr; // owned by its presenter, a child of the window
     std::unique_ptr<DirectoryRun> directoryRun;
     bool fullyAutomatic = false;
-    // A logLine call further up the stack is handling pending events.
-    bool handlingLogEvents = false;
-    // When logLine last began to handle pending events.
-    QElapsedTimer lastLogPass;
+    // Lets a close act between two texts of a loop that logs a line per step.
+    LogEventPass logEventPass;
 };

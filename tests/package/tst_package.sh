@@ -54,6 +54,7 @@ echo "--- contents"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 expected_files="./usr/bin/velmor
+./usr/bin/velmor-cli
 ./usr/share/applications/velmor.desktop
 ./usr/share/doc/velmor/copyright
 ./usr/share/icons/hicolor/256x256/apps/velmor.png"
@@ -63,6 +64,12 @@ if [ "$actual_files" != "$expected_files" ]; then
     fail "the package holds other files than expected"
 fi
 [ -x "$root/usr/bin/velmor" ] || fail "usr/bin/velmor is not executable"
+# The command line runs with no display and without Qt Widgets.
+if ldd "$root/usr/bin/velmor-cli" | grep -q libQt5Widgets; then
+    fail "usr/bin/velmor-cli links Qt Widgets"
+fi
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/velmor-cli" --version | grep -qx "velmor-cli 2.1.0" \
+    || fail "the installed velmor-cli does not run without a display"
 cmp "$source_dir/app/velmor.desktop" "$root/usr/share/applications/velmor.desktop" \
     || fail "the installed desktop entry differs from app/velmor.desktop"
 cmp "$source_dir/resources/icon/velmor-256.png" "$root/usr/share/icons/hicolor/256x256/apps/velmor.png" \

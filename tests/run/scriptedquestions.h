@@ -23,7 +23,7 @@ public:
         asked << QStringLiteral("overwrite ") + path;
         return overwrite;
     }
-    bool mayRemoveSegments(const QString &question) override
+    bool mayRemoveSegments(const QString &question, bool) override
     {
         asked << QStringLiteral("remove ") + question;
         return remove;

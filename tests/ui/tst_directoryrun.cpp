@@ -6,6 +6,7 @@
 #include "support/scratchcard.h"
 #include "support/standintools.h"
 #include "app/startup.h"
+#include "runlog/runlog.h"
 #include "folder/folderidentity.h"
 #include "run/directoryrun.h"
 #include "ui/mainwindow.h"

@@ -9,5 +9,5 @@ source "$(dirname "$0")/common.sh"
 "$velmor_root/tools/install-deps.sh" \
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
     wine wine64 xvfb xauth fonts-dejavu-core \
-    zip unzip nsis ccache imagemagick xdotool \
+    zip unzip nsis ccache imagemagick xdotool tmux \
     dpkg-dev xz-utils make

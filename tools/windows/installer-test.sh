@@ -165,6 +165,56 @@ done
 ok "the run log $(basename "$log") ends 'Verdict: Successful!', with the installed ffmpeg.exe; the card has cam0_12.mp4, cam1_7.mp4 and audio1.wav"
 cp "$log" "$work/run-log-before"
 
+echo "--- velmor-cli.exe in the install folder converts a card from a console"
+[ -f "$package/velmor-cli.exe" ] || fail "$zip_file holds no velmor-cli.exe"
+cli_card="$work/cli card"
+"$velmor_root/tools/make-small-card.sh" "$cli_card"
+status=0
+wine "$windows_install_dir\\velmor-cli.exe" --fully-automatic "$(winepath -w "$cli_card")" > "$work/cli.out" 2> "$work/cli.err" \
+    || status=$?
+[ "$status" -eq 0 ] || { cat "$work/cli.out" "$work/cli.err" >&2; fail "velmor-cli.exe exited with $status"; }
+[ "$(tr -d '\r' < "$work/cli.out" | tail -n 1)" = "Successful!" ] \
+    || { cat "$work/cli.out" >&2; fail "velmor-cli.exe did not end with its verdict"; }
+for output in cam0_12.mp4 cam1_7.mp4 audio1.wav; do
+    [ -s "$cli_card/$output" ] || fail "velmor-cli.exe left no $output"
+done
+ok "velmor-cli.exe exits with 0, its last line 'Successful!', and the card has cam0_12.mp4, cam1_7.mp4 and audio1.wav"
+
+echo "--- Ctrl+C in velmor-cli.exe's console stops it as a close of the window does"
+# Enough recordings that the run is still converting when Ctrl+C comes; tmux is
+# the terminal, as a user's console is.
+stop_card="$work/stop card"
+mkdir -p "$stop_card"
+for number in $(seq 1 40); do
+    cp "$cli_card/cam1_7.ts" "$stop_card/cam1_$number.ts"
+done
+sources="$(cd "$stop_card" && md5sum -- *.ts)"
+cat > "$work/cli-in-console.sh" <<SCRIPT
+#!/usr/bin/env bash
+wine "$windows_install_dir\\velmor-cli.exe" "$(winepath -w "$stop_card")" > "$work/stop.out" 2> "$work/stop.err"
+echo \$? > "$work/stop.status"
+SCRIPT
+chmod +x "$work/cli-in-console.sh"
+tmux -L velmor-installer-test new-session -d -s cli "$work/cli-in-console.sh"
+for _ in $(seq 600); do
+    grep -q '^Converting cam1_2\.ts' "$work/stop.out" 2> /dev/null && break
+    sleep 0.1
+done
+tmux -L velmor-installer-test send-keys -t cli C-c
+for _ in $(seq 600); do
+    [ -s "$work/stop.status" ] && break
+    sleep 0.1
+done
+tmux -L velmor-installer-test kill-server 2> /dev/null || true
+[ "$(cat "$work/stop.status" 2> /dev/null)" = 130 ] \
+    || { cat "$work/stop.out" "$work/stop.err" >&2; fail "velmor-cli.exe, stopped by Ctrl+C, exited with '$(cat "$work/stop.status" 2> /dev/null)', not 130"; }
+tr -d '\r' < "$work/stop.err" | grep -q '^velmor-cli: stopped' || fail "velmor-cli.exe did not say that it stopped"
+! ls "$stop_card" | grep -q '\.partial$' || fail "velmor-cli.exe left a half-made file: $(ls "$stop_card" | grep '\.partial$')"
+[ "$(cd "$stop_card" && md5sum -- *.ts)" = "$sources" ] || fail "a source changed when velmor-cli.exe was stopped"
+made=$(find "$stop_card" -name '*.mp4' | wc -l)
+[ "$made" -lt 40 ] || fail "every recording was converted before Ctrl+C came; the stop was not tested"
+ok "stopped by Ctrl+C, velmor-cli.exe exits with 130, leaves no half-made file and every source as it was, and keeps the $made MP4s it finished"
+
 # What setup and the uninstaller exit with when VELMOR runs (installer.nsi).
 velmor_running_exit=3
 installed_as_before() {

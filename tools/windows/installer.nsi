@@ -64,17 +64,17 @@ Var NotRemoved
 ; changed: close it and run them again.
 !define EXIT_VELMOR_RUNNING 3
 
-; Waits, with Retry and Cancel, until no VELMOR runs from FOLDER. Windows lets no
-; one write to the file of a running program, so opening velmor.exe for writing
-; (and changing nothing) tells. Cancel, and silent mode, end with
-; EXIT_VELMOR_RUNNING before anything is removed.
-!macro WaitUntilVelmorCloses FOLDER
+; Waits, with Retry and Cancel, until PROGRAM (velmor.exe or velmor-cli.exe) no
+; longer runs from FOLDER. Windows lets no one write to the file of a running
+; program, so opening it for writing (and changing nothing) tells. Cancel, and
+; silent mode, end with EXIT_VELMOR_RUNNING before anything is removed.
+!macro WaitUntilClosed FOLDER PROGRAM
     ${Do}
-        ${IfNot} ${FileExists} "${FOLDER}\velmor.exe"
+        ${IfNot} ${FileExists} "${FOLDER}\${PROGRAM}"
             ${Break}
         ${EndIf}
         ClearErrors
-        FileOpen $R9 "${FOLDER}\velmor.exe" a
+        FileOpen $R9 "${FOLDER}\${PROGRAM}" a
         ${IfNot} ${Errors}
             FileClose $R9
             ${Break}
@@ -88,11 +88,13 @@ Var NotRemoved
 
 ; Before the first page: the folder an earlier version was installed in.
 Function .onInit
-    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor.exe
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor-cli.exe
 FunctionEnd
 
 Function un.onInit
-    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor.exe
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor-cli.exe
 FunctionEnd
 
 ; An earlier installation is removed by its own uninstaller, which knows the
@@ -106,7 +108,8 @@ Function RemoveEarlierVersion
     ${EndIf}
     ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
     ; It may have been started since setup began.
-    !insertmacro WaitUntilVelmorCloses "$0"
+    !insertmacro WaitUntilClosed "$0" velmor.exe
+    !insertmacro WaitUntilClosed "$0" velmor-cli.exe
     DetailPrint "Removing VELMOR $1 from $0"
     ClearErrors
     ; _?= runs it in place and waits for it; it cannot delete itself there.
@@ -124,7 +127,8 @@ FunctionEnd
 Section "VELMOR" SectionVelmor
     SectionIn RO
     ; Also where no earlier version is registered: its files cannot be replaced while it runs.
-    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor.exe
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor-cli.exe
     Call RemoveEarlierVersion
     !include "${LISTS}/install.nsh"
     SetOutPath "$INSTDIR"
@@ -161,7 +165,8 @@ SectionEnd
 Section "Uninstall"
     ; Nothing is removed while VELMOR runs, rather than all but the files in use;
     ; it may have been started since the uninstaller began.
-    !insertmacro WaitUntilVelmorCloses "$INSTDIR"
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor.exe
+    !insertmacro WaitUntilClosed "$INSTDIR" velmor-cli.exe
     StrCpy $NotRemoved 0
     !include "${LISTS}/uninstall.nsh"
     ${If} $NotRemoved <> 0

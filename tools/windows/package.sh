@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Windows package velmor-<version>-win64.zip in the current folder (or
-# in $1): velmor.exe with ffmpeg.exe beside it, the Qt DLLs and the plugins it
+# in $1): velmor.exe and velmor-cli.exe with ffmpeg.exe beside them, the Qt DLLs and the plugins it
 # needs, the MinGW runtime, the licences of all of it, and the source ffmpeg.exe
 # was built from. Installs what is missing and builds the cross Qt and ffmpeg
 # once (see build-qt.sh and build-ffmpeg.sh).
@@ -21,6 +21,7 @@ rm -rf "$build/package"
 mkdir -p "$stage/licenses"
 
 "$mingw_triplet-strip" -o "$stage/velmor.exe" "$build/app/velmor.exe"
+"$mingw_triplet-strip" -o "$stage/velmor-cli.exe" "$build/cli/velmor-cli.exe"
 cp "$ffmpeg/ffmpeg.exe" "$stage/"
 # A static LGPL program goes with its complete source: Debian's source package as it was built.
 ffmpeg_version="${ffmpeg_debian_version#*:}"
