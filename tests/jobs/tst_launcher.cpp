@@ -541,7 +541,9 @@ void TestLauncher::abortFromHandler()
 
     StopGuard stop;
     Launcher launcher(&stop);
-    launcher.setStallBudget([](qint64) { return 100; });
+    // Only the rows that stop at a timeout give their job a size; the others' quick
+    // job must end first, however slowly the system starts it.
+    launcher.setStallBudget([](qint64 size) { return size > 0 ? 100 : 60000; });
     bool returned = false;
     record(launcher, [&](const QString &entry) {
         if (entry != expected.last())
