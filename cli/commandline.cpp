@@ -16,11 +16,12 @@ CommandLineParse parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Joins the split camera recordings of a recording unit's SD card, converts every recording to MP4 "
-        "and checks it against its source, and converts the raw audio to WAV, in FOLDER. The log goes to "
-        "standard output and to the run's log file; the last line is the verdict.\n\n"
-        "Exit status: 0 when every step succeeded, 1 when anything failed, 2 for bad use, "
-        "130 when stopped by Ctrl+C or a termination signal."));
+        "Joins the split camera recordings of a recording unit's SD card, converts every\n"
+        "recording to MP4 and checks it against its source, and converts the raw audio\n"
+        "to WAV, in FOLDER. The log goes to standard output and to the run's log file;\n"
+        "the last line is the verdict.\n\n"
+        "Exit status: 0 when every step succeeded, 1 when anything failed, 2 for bad\n"
+        "use, 130 when stopped by Ctrl+C or a termination signal."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Shows this help and exits."));
@@ -49,7 +50,9 @@ CommandLineParse parseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(helpOption)) {
         parse.outcome = CommandLineParse::Outcome::Help;
-        parse.text = parser.helpText();
+        // Named as users type it, not by the path it was started from.
+        const QString help = parser.helpText();
+        parse.text = QStringLiteral("Usage: velmor-cli [options] FOLDER") + help.mid(help.indexOf(QLatin1Char('\n')));
         return parse;
     }
     if (parser.isSet(versionOption)) {

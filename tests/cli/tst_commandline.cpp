@@ -84,7 +84,8 @@ void TestCommandLine::readsWhatToDo()
 
 void TestCommandLine::helpNamesEveryOption()
 {
-    const QString help = parseCommandLine({"velmor-cli", "--help"}).text;
+    const QString help = parseCommandLine({"/usr/bin/velmor-cli", "--help"}).text;
+    QVERIFY2(help.startsWith(QStringLiteral("Usage: velmor-cli [options] FOLDER\n")), qPrintable(help));
     for (const char *option : {"--fully-automatic", "--overwrite", "--remove-segments <when>", "--help",
                                "--version", "FOLDER", "Exit status: 0"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
