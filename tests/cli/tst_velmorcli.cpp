@@ -41,6 +41,8 @@ private slots:
     void cleanup();
     void cardIsConvertedAsTheWindowWould_data();
     void cardIsConvertedAsTheWindowWould();
+    void existingOutputIsReplacedOnlyWhenAsked_data();
+    void existingOutputIsReplacedOnlyWhenAsked();
     void badUse_data();
     void badUse();
     void failureEndsInOne();
@@ -146,6 +148,31 @@ void TestVelmorCli::cardIsConvertedAsTheWindowWould()
     QStringList left = QDir(card).entryList(QDir::Files, QDir::Name);
     QCOMPARE(left, files);
     QCOMPARE(videoPacketCount(path("cam1_7.mp4")), videoPacketCount(path("cam1_7.ts")));
+}
+
+void TestVelmorCli::existingOutputIsReplacedOnlyWhenAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("kept by default") << QStringList() << false;
+    QTest::newRow("--overwrite") << QStringList{"--overwrite"} << true;
+    QTest::newRow("--fully-automatic") << QStringList{"--fully-automatic"} << true;
+}
+
+void TestVelmorCli::existingOutputIsReplacedOnlyWhenAsked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, replaced);
+    QVERIFY(makeTransportStream(path("cam1_7.ts"), 1.0));
+    const QByteArray earlier("an earlier run's output");
+    QVERIFY(writeFile(path("cam1_7.mp4"), earlier));
+
+    const Outcome outcome = run(options + QStringList{card});
+    QCOMPARE(outcome.exitStatus, 0);
+    QCOMPARE(readFile(path("cam1_7.mp4")) == earlier, !replaced);
+    if (replaced)
+        QCOMPARE(videoPacketCount(path("cam1_7.mp4")), videoPacketCount(path("cam1_7.ts")));
 }
 
 void TestVelmorCli::badUse_data()
