@@ -23,10 +23,9 @@ void TestCliLikeWindow::sameFilesAsTheWindow()
     ScratchCard forCli(QStringLiteral("SD card"));
     QVERIFY(forWindow.isValid() && forCli.isValid());
     const QString windowCard = forWindow.card();
-    const QString recording = forWindow.filePath(QStringLiteral("recording.ts"));
-    QVERIFY(makeTransportStream(recording, 3.0));
-    QVERIFY(splitTransportStream(recording, {windowCard + "/cam0_logger_12_0.ts", windowCard + "/cam0_logger_12_1.ts",
-                                             windowCard + "/cam0_logger_12_2.ts"}));
+    QVERIFY(makeSplitRecording({windowCard + "/cam0_logger_12_0.ts", windowCard + "/cam0_logger_12_1.ts",
+                                windowCard + "/cam0_logger_12_2.ts"},
+                               3.0));
     QVERIFY(makeTransportStream(windowCard + "/cam1_7.ts", 1.0));
     QVERIFY(makeRawAudio(windowCard + "/audio1.raw", 1.0));
     // An earlier run's output, replaced by both.

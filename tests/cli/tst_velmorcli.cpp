@@ -79,10 +79,8 @@ void TestVelmorCli::cleanup()
 
 void TestVelmorCli::makeCard()
 {
-    const QString recording = scratch->filePath(QStringLiteral("recording.ts"));
-    QVERIFY(makeTransportStream(recording, 3.0));
-    QVERIFY(splitTransportStream(recording, {path("cam0_logger_12_0.ts"), path("cam0_logger_12_1.ts"),
-                                             path("cam0_logger_12_2.ts")}));
+    QVERIFY(makeSplitRecording({path("cam0_logger_12_0.ts"), path("cam0_logger_12_1.ts"), path("cam0_logger_12_2.ts")},
+                               3.0));
     QVERIFY(makeTransportStream(path("cam1_7.ts"), 1.0));
     QVERIFY(makeRawAudio(path("audio1.raw"), 1.0));
 }

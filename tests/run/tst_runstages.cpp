@@ -3,6 +3,7 @@
 #include "scriptedquestions.h"
 #include "support/mediafixtures.h"
 #include "support/scratchcard.h"
+#include "support/standinoutputs.h"
 #include "support/standintools.h"
 #include "support/testfiles.h"
 #include "support/tracewatch.h"
@@ -30,36 +31,6 @@
 namespace {
 
 const QString hyphenLine = QStringLiteral("----------------------------------------------------------------------\n");
-
-// A stand-in tool that answers probes of a source with its duration and runs
-// convertCommands for conversions; a copy into an MP4 claims outputDuration.
-QString standInScript(const QString &convertCommands, const QString &outputDuration = QStringLiteral("00:01:40.00"))
-{
-    return QStringLiteral("mp4-duration %1\n"
-                          "on probe\n"
-                          "stderr   Duration: 00:01:40.00, start: 1.400000, bitrate: 8 kb/s\n"
-                          "exit 1\n"
-                          "on convert\n"
-                          "%2\n")
-        .arg(outputDuration, convertCommands);
-}
-
-// What a stand-in conversion copied into the MP4 it wrapped it in.
-QByteArray copiedIntoMp4(const QString &path)
-{
-    const QByteArray file = readFile(path);
-    const int mdat = file.indexOf("mdat");
-    if (!file.startsWith(QByteArray("\0\0\0\x1c" "ftyp", 8)) || mdat != 32)
-        return file;
-    const quint32 size = (quint32(uchar(file.at(28))) << 24) | (quint32(uchar(file.at(29))) << 16)
-        | (quint32(uchar(file.at(30))) << 8) | quint32(uchar(file.at(31)));
-    return file.mid(36, int(size) - 8);
-}
-
-QStringList partialsIn(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.partial")}, QDir::AllEntries | QDir::Hidden);
-}
 
 QStringList filesIn(const QString &folder)
 {
@@ -167,13 +138,10 @@ QString TestRunStages::runToVerdict(DirectoryRun &run, bool fullyAutomatic)
 
 void TestRunStages::makeRun(double seconds, const QStringList &segments)
 {
-    const QString recording = scratch->path() + QStringLiteral("/recording.ts");
-    QVERIFY(makeTransportStream(recording, seconds));
     QStringList pieces;
     for (const QString &segment : segments)
         pieces << path(segment);
-    QVERIFY(splitTransportStream(recording, pieces));
-    QVERIFY(QFile::remove(recording));
+    QVERIFY(makeSplitRecording(pieces, seconds));
 }
 
 void TestRunStages::joinIsSkipped_data()
@@ -221,7 +189,7 @@ void TestRunStages::joinIsSkipped()
     QFETCH(QString, expected);
     for (int i = 0; i < names.size(); ++i)
         QVERIFY(writeFile(path(names.at(i)), contents.at(i)));
-    useStandIn(standInScript(QStringLiteral("copy")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
 
     ScriptedQuestions questions;
     questions.overwrite = questions.remove = true;
@@ -255,7 +223,7 @@ void TestRunStages::cutRemovalIsFinished()
     QVERIFY(writeFile(path("cam0_12.ts"), segments.at(0) + segments.at(1) + segments.at(2)));
     QVERIFY(writeFile(path("cam0_logger_12_1.ts"), segments.at(1)));
     QVERIFY(writeFile(path("cam0_logger_12_2.ts"), segments.at(2)));
-    useStandIn(standInScript(QStringLiteral("copy")));
+    useStandIn(fakeTool(QStringLiteral("copy")));
 
     ScriptedQuestions questions;
     questions.remove = true;
@@ -424,7 +392,7 @@ void TestRunStages::mp4Verdicts()
     QFETCH(bool, kept);
     const QByteArray source(1000000, 'G');
     QVERIFY(writeFile(path("cam0_12.ts"), source));
-    useStandIn(standInScript(convert, outputDuration));
+    useStandIn(fakeTool(convert, outputDuration));
 
     ScriptedQuestions questions;
     DirectoryRun run(questions);
@@ -483,7 +451,7 @@ void TestRunStages::overwriteIsAsked()
     const QByteArray source = packets(1000);
     QVERIFY(writeFile(path("cam0_12.ts"), source));
     QVERIFY(writeFile(path("cam0_12.mp4"), "an older mp4"));
-    useStandIn(standInScript(QStringLiteral("copy"), QStringLiteral("00:01:39.00")));
+    useStandIn(fakeTool(QStringLiteral("copy"), QStringLiteral("00:01:39.00")));
 
     ScriptedQuestions questions;
     questions.overwrite = answer;
@@ -553,7 +521,7 @@ void TestRunStages::sourceChanged()
     QFETCH(QString, expected);
     QFETCH(QString, kept);
     QVERIFY(writeFile(path(source), QByteArray(18800, 'G')));
-    useStandIn(standInScript(QStringLiteral("copy\n") + change));
+    useStandIn(fakeTool(QStringLiteral("copy\n") + change));
 
     ScriptedQuestions questions;
     DirectoryRun run(questions);
@@ -578,7 +546,7 @@ void TestRunStages::leftoverPartialThatCannotBeRemoved()
     const QString leftover = path("cam0_1.mp4.partial");
     QVERIFY(QDir().mkpath(leftover + QStringLiteral("/inside")));
     const QString starts = scratch->path() + QStringLiteral("/conversions started");
-    useStandIn(standInScript(QStringLiteral("append-args %1\ncopy").arg(starts), QStringLiteral("00:01:39.00")));
+    useStandIn(fakeTool(QStringLiteral("append-args %1\ncopy").arg(starts), QStringLiteral("00:01:39.00")));
 
     ScriptedQuestions questions;
     DirectoryRun run(questions);
@@ -624,7 +592,7 @@ void TestRunStages::folderGoneDuringConversion()
     const QString ready = scratch->path() + QStringLiteral("/ready");
     const QString goFile = scratch->path() + QStringLiteral("/go");
     const QString pause = QStringLiteral("touch %1\nwait-for %2\n").arg(ready, goFile);
-    useStandIn(standInScript(QStringLiteral("append-pid %1\n").arg(starts)
+    useStandIn(fakeTool(QStringLiteral("append-pid %1\n").arg(starts)
                              + (afterWriting ? QStringLiteral("copy\n") + pause : pause + QStringLiteral("copy\n"))));
 
     ScriptedQuestions questions;
@@ -673,7 +641,7 @@ void TestRunStages::lockHeldElsewhere()
     const QString second = linked;
 #endif
     const QString goFile = scratch->path() + QStringLiteral("/go");
-    useStandIn(standInScript(QStringLiteral("wait-for %1\ncopy").arg(goFile), QStringLiteral("00:01:39.00")));
+    useStandIn(fakeTool(QStringLiteral("wait-for %1\ncopy").arg(goFile), QStringLiteral("00:01:39.00")));
 
     ScriptedQuestions firstQuestions;
     ScriptedQuestions secondQuestions;

@@ -157,6 +157,13 @@ bool splitTransportStream(const QString &sourcePath, const QStringList &piecePat
     return true;
 }
 
+bool makeSplitRecording(const QStringList &piecePaths, double seconds)
+{
+    const QTemporaryDir scratch;
+    const QString recording = scratch.filePath(QStringLiteral("recording.ts"));
+    return scratch.isValid() && makeTransportStream(recording, seconds) && splitTransportStream(recording, piecePaths);
+}
+
 namespace {
 
 quint32 mpegCrc32(const QByteArray &data)

@@ -29,6 +29,10 @@ QStringList encodedPicture(const QString &name, double seconds = 3);
 // pieces or a file cannot be read or written.
 bool splitTransportStream(const QString &sourcePath, const QStringList &piecePaths);
 
+// One continuous recording of the given length, with sound, cut into the pieces
+// as a unit splits a run; nothing else is left behind.
+bool makeSplitRecording(const QStringList &piecePaths, double seconds);
+
 // Rewrites one PID's entry in every program map table of a transport stream: its
 // stream type and descriptors, with the section length and CRC32 made right again.
 // False when no table lists the PID or the file cannot be rewritten.

@@ -227,13 +227,10 @@ void TestDurability::cleanup()
 
 void TestDurability::makeCard()
 {
-    const QString recording = scratch->path() + QStringLiteral("/recording.ts");
-    QVERIFY(makeTransportStream(recording, 3.0));
     QStringList pieces;
     for (const QString &segment : segments)
         pieces << card + QLatin1Char('/') + segment;
-    QVERIFY(splitTransportStream(recording, pieces));
-    QVERIFY(QFile::remove(recording));
+    QVERIFY(makeSplitRecording(pieces, 3.0));
     QVERIFY(makeTransportStream(card + QStringLiteral("/cam1_5.ts"), 1.0));
     QVERIFY(makeRawAudio(card + QStringLiteral("/audio1.raw"), 1.0));
 }

@@ -156,13 +156,10 @@ void TestJoinedRun::startAppender(QProcess &appender, const QString &file, const
 
 void TestJoinedRun::makeRun(double seconds, const QStringList &segments)
 {
-    const QString recording = scratch->path() + QStringLiteral("/recording.ts");
-    QVERIFY(makeTransportStream(recording, seconds));
     QStringList pieces;
     for (const QString &segment : segments)
         pieces << path(segment);
-    QVERIFY(splitTransportStream(recording, pieces));
-    QVERIFY(QFile::remove(recording));
+    QVERIFY(makeSplitRecording(pieces, seconds));
 }
 
 void TestJoinedRun::wholeCard_data()

@@ -100,13 +100,10 @@ void TestOutputDates::cleanup()
 void TestOutputDates::makeRun(const QStringList &names, double seconds, const QList<QDateTime> &accessed,
                               const QList<QDateTime> &modified)
 {
-    const QString recording = scratch->filePath(QStringLiteral("recording.ts"));
-    QVERIFY(makeTransportStream(recording, seconds));
     QStringList pieces;
     for (const QString &name : names)
         pieces << path(name);
-    QVERIFY(splitTransportStream(recording, pieces));
-    QVERIFY(QFile::remove(recording));
+    QVERIFY(makeSplitRecording(pieces, seconds));
     lengths.insert(names.first(), probeMedia(pieces.first()).seconds);
     for (int i = 0; i < names.size(); ++i)
         QVERIFY(setFileDates(pieces.at(i), accessed.at(i), modified.at(i)));
