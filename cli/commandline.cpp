@@ -79,7 +79,8 @@ CommandLineParse parseCommandLine(const QStringList &arguments)
     }
     const QFileInfo folder(folders.first());
     if (!folder.isDir()) {
-        parse.text = QStringLiteral("No such folder: %1").arg(folders.first());
+        parse.text = (folder.exists() ? QStringLiteral("Not a folder: %1") : QStringLiteral("No such folder: %1"))
+                         .arg(folders.first());
         return parse;
     }
     // Written as the window writes a folder given to it, so both log the same text.

@@ -51,6 +51,7 @@ void CommandLineAnswers::clearStatus()
     statusLine.clear();
 }
 
+// A terminal has no taskbar button; the share is in the status text.
 void CommandLineAnswers::showShare(double)
 {
 }

@@ -67,6 +67,7 @@ StopSignals::~StopSignals()
     delete platform;
 }
 
+// Nothing here ends the program behind its back once a signal is handled.
 void StopSignals::stopped()
 {
 }

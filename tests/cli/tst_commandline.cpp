@@ -25,6 +25,8 @@ void TestCommandLine::initTestCase()
 {
     QVERIFY(scratch.isValid());
     QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("card")));
+    QFile recording(scratch.path() + QStringLiteral("/card/cam1_7.ts"));
+    QVERIFY(recording.open(QIODevice::WriteOnly));
     QVERIFY(QDir::setCurrent(scratch.path()));
 }
 
@@ -60,6 +62,8 @@ void TestCommandLine::readsWhatToDo_data()
                                  << SegmentRemoval::Never << QStringLiteral("One folder only, not 2.");
     QTest::newRow("no such folder") << QStringList{"gone"} << Outcome::BadUse << false << false
                                     << SegmentRemoval::Never << QStringLiteral("No such folder: gone");
+    QTest::newRow("a file, not a folder") << QStringList{"card/cam1_7.ts"} << Outcome::BadUse << false << false
+                                          << SegmentRemoval::Never << QStringLiteral("Not a folder: card/cam1_7.ts");
 }
 
 void TestCommandLine::readsWhatToDo()
